@@ -1,6 +1,7 @@
 #include "compose_dispatcher.h"
 
-#include <atomic>
+#include <algorithm>
+#include <deque>
 #include <new>
 
 #include "canvasport/canvasport.h"
@@ -11,11 +12,39 @@ namespace canvasport {
 
 namespace {
 
-// Deletes the item when the JS function that carries it is collected, so
-// an item is freed whether or not its timer ever fires.
+// Frees an item that will not run for a reason of its own environment.
+void DiscardItem(DispatchItem* item)
+{
+    if (item->discard != nullptr) {
+        item->discard(item->data);
+    }
+    delete item;
+}
+
+// Frees an item that cannot be delivered: counted for the drop report.
+void DropItem(DispatchItem* item)
+{
+    ReportDropped(item->dropKind);
+    DiscardItem(item);
+}
+
+// Runs when the JS function that carries the item is collected, so an item
+// is freed whether or not its timer ever fires. A timer still pending when
+// its environment is torn down is handed to the environment that serves
+// now.
 void FinalizeTimerItem(napi_env /*env*/, void* data, void* /*hint*/)
 {
-    delete static_cast<DispatchItem*>(data);
+    auto* item = static_cast<DispatchItem*>(data);
+    if (item->callback == nullptr) {
+        delete item;  // it ran
+        return;
+    }
+    ComposeDispatcher* dispatcher = ComposeDispatcher::sharedInstance();
+    if (dispatcher->isLiveEnv(item->env)) {
+        DropItem(item);  // the timer was never set
+    } else {
+        dispatcher->rehome(item);
+    }
 }
 
 napi_value TimerCallback(napi_env env, napi_callback_info info)
@@ -42,19 +71,19 @@ void RunThroughTimer(napi_env env, DispatchItem* item)
     if (napi_get_global(env, &global) != napi_ok || !GetNamedProperty(env, global, "setTimeout", &setTimeout) ||
         !IsFunction(env, setTimeout)) {
         CANVASPORT_LOGE("canvasport::ComposeDispatcher setTimeout is not a function");
-        delete item;
+        DiscardItem(item);
         return;
     }
     napi_value function = nullptr;
     if (napi_create_function(env, "canvas_port_timerout_callback", NAPI_AUTO_LENGTH, TimerCallback, item,
                              &function) != napi_ok) {
         ClearPendingException(env);
-        delete item;
+        DiscardItem(item);
         return;
     }
     if (napi_add_finalizer(env, function, item, FinalizeTimerItem, nullptr, nullptr) != napi_ok) {
         ClearPendingException(env);
-        delete item;
+        DiscardItem(item);
         return;
     }
     napi_value args[2] = {function, nullptr};
@@ -64,41 +93,10 @@ void RunThroughTimer(napi_env env, DispatchItem* item)
     }
 }
 
-// Context of the thread-safe function. The function is unref'ed so that it
-// does not keep the event loop alive on its own; while items posted on the
-// JS thread wait in it, it is ref'ed, so that they run before the loop ends
-// (as a queued loop request would).
-struct WorkQueue {
-    std::atomic<int> pending{0};
-    bool holdsLoop = false;  // JS thread only
-};
-
-void FinalizeWorkQueue(napi_env /*env*/, void* data, void* /*hint*/)
+// Runs an item on the JS thread of env.
+void RunItem(napi_env env, DispatchItem* item)
 {
-    delete static_cast<WorkQueue*>(data);
-}
-
-// On the JS thread, after an item left the queue.
-void ReleaseLoopIfIdle(napi_env env, napi_threadsafe_function function, WorkQueue* queue)
-{
-    if (--queue->pending == 0 && queue->holdsLoop) {
-        queue->holdsLoop = false;
-        napi_unref_threadsafe_function(env, function);
-    }
-}
-
-// Runs on the JS thread; as the thread-safe function's callback it gets a
-// null env for items still queued when the environment is torn down.
-void HandleDispatchItem(napi_env env, napi_value /*jsCallback*/, void* context, void* data)
-{
-    auto* item = static_cast<DispatchItem*>(data);
-    if (item == nullptr) {
-        return;
-    }
-    if (env != nullptr && context != nullptr) {
-        ComposeDispatcher::sharedInstance()->itemLeftQueue(env, static_cast<WorkQueue*>(context));
-    }
-    if (env == nullptr || item->callback == nullptr) {
+    if (item->callback == nullptr) {
         delete item;
         return;
     }
@@ -108,6 +106,21 @@ void HandleDispatchItem(napi_env env, napi_value /*jsCallback*/, void* context, 
         return;
     }
     RunThroughTimer(env, item);
+}
+
+// The thread-safe function carries only wake-ups; the items wait in the
+// dispatcher's queue of their environment, so that those still waiting
+// when the environment is torn down can move on. A null env: the function
+// is being torn down, and the teardown hook has already moved its items.
+void HandleDispatchItem(napi_env env, napi_value /*jsCallback*/, void* /*context*/, void* /*data*/)
+{
+    if (env == nullptr) {
+        return;
+    }
+    DispatchItem* item = ComposeDispatcher::sharedInstance()->takeQueuedItem(env);
+    if (item != nullptr) {
+        RunItem(env, item);
+    }
 }
 
 // Dispatches an item from a libuv completion, which is outside any JS
@@ -127,7 +140,7 @@ void HandleItemOutsideJS(napi_env env, DispatchItem* item)
             scope = nullptr;
         }
     }
-    HandleDispatchItem(env, nullptr, nullptr, item);
+    RunItem(env, item);
     bool pending = false;
     if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
         CANVASPORT_LOGE("canvasport::ComposeDispatcher task left a JS exception behind");
@@ -149,8 +162,15 @@ void CompleteAsyncWork(napi_env /*env*/, napi_status /*status*/, void* data)
     if (item == nullptr) {
         return;
     }
-    item->callback(item->data);
     napi_delete_async_work(item->env, item->work);
+    item->work = nullptr;
+    ComposeDispatcher* dispatcher = ComposeDispatcher::sharedInstance();
+    // A work completed while its environment is torn down runs elsewhere.
+    if (!dispatcher->isLiveEnv(item->env)) {
+        dispatcher->rehome(item);
+        return;
+    }
+    item->callback(item->data);
     delete item;
 }
 
@@ -167,7 +187,13 @@ void QueueForwardedWork(void* data)
     delete forwarded;
 }
 
-DispatchItem* NewItem(napi_env env, float delay, void* data, void (*callback)(void*))
+void DiscardForwardedWork(void* data)
+{
+    delete static_cast<ForwardedWork*>(data);
+}
+
+DispatchItem* NewItem(napi_env env, float delay, void* data, void (*callback)(void*), DroppedWork kind,
+                      void (*discard)(void*))
 {
     auto* item = new (std::nothrow) DispatchItem{};
     if (item != nullptr) {
@@ -175,11 +201,50 @@ DispatchItem* NewItem(napi_env env, float delay, void* data, void (*callback)(vo
         item->data = data;
         item->env = env;
         item->callback = callback;
+        item->dropKind = kind;
+        item->discard = discard;
     }
     return item;
 }
 
+DroppedWork TaskKind(float delay)
+{
+    return delay > 0 ? DroppedWork::DelayedTask : DroppedWork::Task;
+}
+
+// The thread-safe function of a newly bound environment; null (logged) when
+// it cannot be made.
+napi_threadsafe_function CreateWorkItemFunction(napi_env env)
+{
+    napi_value name = nullptr;
+    napi_threadsafe_function function = nullptr;
+    if (napi_create_string_utf8(env, "canvasport_workItem", NAPI_AUTO_LENGTH, &name) != napi_ok ||
+        napi_create_threadsafe_function(env, nullptr, nullptr, name, 0, 1, nullptr, nullptr, nullptr,
+                                        HandleDispatchItem, &function) != napi_ok) {
+        ClearPendingException(env);
+        CANVASPORT_LOGE("canvasport::ComposeDispatcher napi_create_threadsafe_function fail");
+        return nullptr;
+    }
+    // The function must not keep the event loop alive on its own.
+    napi_unref_threadsafe_function(env, function);
+    return function;
+}
+
 }  // namespace
+
+bool ComposeDispatcher::Binding::Enqueue(DispatchItem* item)
+{
+    item->env = env;
+    queue.push_back(item);
+    if (napi_call_threadsafe_function(function, nullptr, napi_tsfn_nonblocking) != napi_ok) {
+        queue.pop_back();
+        return false;
+    }
+    return true;
+}
+
+ComposeDispatcher::ComposeDispatcher() = default;
+ComposeDispatcher::~ComposeDispatcher() = default;
 
 ComposeDispatcher* ComposeDispatcher::sharedInstance()
 {
@@ -187,6 +252,29 @@ ComposeDispatcher* ComposeDispatcher::sharedInstance()
     static ComposeDispatcher* instance = nullptr;
     std::call_once(once, [] { instance = new ComposeDispatcher(); });
     return instance;
+}
+
+ComposeDispatcher::Binding* ComposeDispatcher::findBinding(napi_env env) const
+{
+    for (const std::unique_ptr<Binding>& binding : bindings_) {
+        if (binding->env == env) {
+            return binding.get();
+        }
+    }
+    return nullptr;
+}
+
+ComposeDispatcher::Binding* ComposeDispatcher::serving() const
+{
+    return bindings_.empty() ? nullptr : bindings_.back().get();
+}
+
+void ComposeDispatcher::serveLast()
+{
+    Binding* binding = serving();
+    currentEnv = binding != nullptr ? binding->env : nullptr;
+    workItemFunction = binding != nullptr ? binding->function : nullptr;
+    platformProviderRef = binding != nullptr ? binding->providerRef : nullptr;
 }
 
 void ComposeDispatcher::bindJSEnv(napi_env env)
@@ -200,144 +288,167 @@ void ComposeDispatcher::processJSEnv(napi_env env)
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    bool sameThread = jsThread_ == std::this_thread::get_id();
-    // A provider never survives a re-binding. Its reference can only be
-    // deleted on its own environment's thread; one left on another thread
-    // goes with that environment.
-    if (platformProviderRef != nullptr && currentEnv != nullptr && sameThread) {
-        napi_delete_reference(currentEnv, platformProviderRef);
-    }
-    platformProviderRef = nullptr;
-    if (workItemFunction != nullptr) {
-        // Items already queued still run; then the old function closes.
-        napi_release_threadsafe_function(workItemFunction, napi_tsfn_release);
-        workItemFunction = nullptr;
-    }
-    currentEnv = env;
-    jsThread_ = std::this_thread::get_id();
-
-    napi_value name = nullptr;
-    napi_threadsafe_function function = nullptr;
-    auto* queue = new (std::nothrow) WorkQueue();
-    if (queue == nullptr || napi_create_string_utf8(env, "canvasport_workItem", NAPI_AUTO_LENGTH, &name) != napi_ok ||
-        napi_create_threadsafe_function(env, nullptr, nullptr, name, 0, 1, queue, FinalizeWorkQueue, queue,
-                                        HandleDispatchItem, &function) != napi_ok) {
-        ClearPendingException(env);
-        CANVASPORT_LOGE("canvasport::ComposeDispatcher napi_create_threadsafe_function fail");
-        delete queue;
-        function = nullptr;
+    auto found = std::find_if(bindings_.begin(), bindings_.end(),
+                              [env](const std::unique_ptr<Binding>& binding) { return binding->env == env; });
+    std::unique_ptr<Binding> binding;
+    if (found != bindings_.end()) {
+        // Binding an environment again makes it the serving one; a provider
+        // never survives a re-binding. Its items and function stay.
+        binding = std::move(*found);
+        bindings_.erase(found);
+        if (binding->providerRef != nullptr && binding->jsThread == std::this_thread::get_id()) {
+            napi_delete_reference(env, binding->providerRef);
+        }
+        binding->providerRef = nullptr;
     } else {
-        // The function must not keep the event loop alive on its own.
-        napi_unref_threadsafe_function(env, function);
+        binding.reset(new (std::nothrow) Binding());
+        if (binding == nullptr) {
+            CANVASPORT_LOGE("canvasport::ComposeDispatcher out of memory binding the environment");
+            return;
+        }
+        binding->env = env;
+        binding->function = CreateWorkItemFunction(env);
+        // Hooks run last-in first-out: registered after the function was
+        // made, ours moves the queued items on before the runtime frees
+        // the function.
+        if (napi_add_env_cleanup_hook(env, OnEnvTeardown, env) != napi_ok) {
+            CANVASPORT_LOGE("canvasport::ComposeDispatcher cannot watch the environment's teardown");
+        }
     }
-    workItemFunction = function;
-    watchEnvTeardown(env);
-}
-
-// Registers the teardown hook after the thread-safe function was created:
-// hooks run last-in first-out, so ours forgets the function before the
-// runtime frees it.
-void ComposeDispatcher::watchEnvTeardown(napi_env env)
-{
-    if (liveEnvs_.count(env) != 0) {
-        napi_remove_env_cleanup_hook(env, OnEnvTeardown, env);
-    }
-    if (napi_add_env_cleanup_hook(env, OnEnvTeardown, env) == napi_ok) {
-        liveEnvs_.insert(env);
-    } else {
-        liveEnvs_.erase(env);
-    }
+    binding->jsThread = std::this_thread::get_id();
+    bindings_.push_back(std::move(binding));
+    serveLast();
 }
 
 void ComposeDispatcher::OnEnvTeardown(void* arg)
 {
     auto env = static_cast<napi_env>(arg);
     ComposeDispatcher* self = sharedInstance();
-    std::lock_guard<std::mutex> lock(self->mutex_);
-    self->liveEnvs_.erase(env);
-    if (self->currentEnv == env) {
-        // The runtime frees the function and the reference with the environment.
-        self->currentEnv = nullptr;
-        self->workItemFunction = nullptr;
-        self->platformProviderRef = nullptr;
-        self->jsThread_ = std::thread::id();
+    std::vector<DispatchItem*> dropped;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        auto found = std::find_if(
+            self->bindings_.begin(), self->bindings_.end(),
+            [env](const std::unique_ptr<Binding>& binding) { return binding->env == env; });
+        if (found == self->bindings_.end()) {
+            return;
+        }
+        // The runtime frees the function and the provider reference with
+        // the environment.
+        std::unique_ptr<Binding> gone = std::move(*found);
+        self->bindings_.erase(found);
+        self->serveLast();
+        // Items that never ran go, in their order, behind those already
+        // waiting in the environment that serves now.
+        Binding* next = self->serving();
+        for (DispatchItem* item : gone->queue) {
+            if (next == nullptr || next->function == nullptr || !next->Enqueue(item)) {
+                dropped.push_back(item);
+            }
+        }
+    }
+    for (DispatchItem* item : dropped) {
+        DropItem(item);
     }
 }
 
-void ComposeDispatcher::itemLeftQueue(napi_env env, void* queue)
+DispatchItem* ComposeDispatcher::takeQueuedItem(napi_env env)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (workItemFunction == nullptr || currentEnv != env) {
-        return;  // an item of a released function
+    Binding* binding = findBinding(env);
+    if (binding == nullptr || binding->queue.empty()) {
+        return nullptr;
     }
-    void* context = nullptr;
-    napi_get_threadsafe_function_context(workItemFunction, &context);
-    if (context == queue) {
-        ReleaseLoopIfIdle(env, workItemFunction, static_cast<WorkQueue*>(queue));
+    DispatchItem* item = binding->queue.front();
+    binding->queue.pop_front();
+    if (binding->queue.empty() && binding->holdsLoop) {
+        binding->holdsLoop = false;
+        napi_unref_threadsafe_function(env, binding->function);
     }
+    return item;
+}
+
+void ComposeDispatcher::rehome(DispatchItem* item) const
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Binding* next = serving();
+        if (next != nullptr && next->function != nullptr && next->Enqueue(item)) {
+            return;
+        }
+    }
+    DropItem(item);
 }
 
 bool ComposeDispatcher::isLiveEnv(napi_env env) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return liveEnvs_.count(env) != 0;
+    return env != nullptr && findBinding(env) != nullptr;
 }
 
 bool ComposeDispatcher::dispatchAsyncTask(float delay, void* data, void (*callback)(void*)) const
 {
+    return post(delay, data, callback, TaskKind(delay), nullptr);
+}
+
+bool ComposeDispatcher::post(float delay, void* data, void (*callback)(void*), DroppedWork kind,
+                             void (*discard)(void*)) const
+{
     if (callback == nullptr) {
         return false;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    napi_env env = currentEnv;
-    if (env == nullptr) {
-        return false;
-    }
-    DispatchItem* item = NewItem(env, delay, data, callback);
+    DispatchItem* item = NewItem(nullptr, delay, data, callback, kind, discard);
     if (item == nullptr) {
+        ReportDropped(kind);
+        if (discard != nullptr) {
+            discard(data);
+        }
         return false;
     }
+    std::unique_lock<std::mutex> lock(mutex_);
+    Binding* binding = serving();
+    if (binding == nullptr) {
+        lock.unlock();
+        DropItem(item);
+        return false;
+    }
+    bool onJSThread = binding->jsThread == std::this_thread::get_id();
 
-    // All posts go through the thread-safe function: it may be called from
-    // any thread (libuv itself only from the loop's thread) and its one
-    // queue keeps posts in order, which the thread pool behind
+    // Posts go through the thread-safe function: it may be called from any
+    // thread (libuv itself only from the loop's thread) and, with the
+    // binding's queue, keeps posts in order, which the thread pool behind
     // uv_queue_work does not. The lock keeps the function from being torn
     // down during the call.
-    if (workItemFunction != nullptr) {
-        void* context = nullptr;
-        napi_get_threadsafe_function_context(workItemFunction, &context);
-        auto* queue = static_cast<WorkQueue*>(context);
-        ++queue->pending;
-        if (napi_call_threadsafe_function(workItemFunction, item, napi_tsfn_nonblocking) != napi_ok) {
-            --queue->pending;
-            delete item;
+    if (binding->function != nullptr) {
+        if (!binding->Enqueue(item)) {
+            lock.unlock();
+            DropItem(item);
             return false;
         }
-        if (jsThread_ == std::this_thread::get_id() && !queue->holdsLoop) {
-            queue->holdsLoop = true;
-            napi_ref_threadsafe_function(env, workItemFunction);
+        if (onJSThread && !binding->holdsLoop) {
+            binding->holdsLoop = true;
+            napi_ref_threadsafe_function(binding->env, binding->function);
         }
+        lock.unlock();
+        FlushDroppedIfDue();
         return true;
     }
     // Without the function only the loop's own thread can post, through a
     // loop request.
-    if (jsThread_ != std::this_thread::get_id()) {
-        delete item;
-        return false;
-    }
+    napi_env env = binding->env;
+    item->env = env;
     lock.unlock();
-
     uv_loop_s* loop = nullptr;
-    auto* req = new (std::nothrow) uv_work_t{};
+    auto* req = onJSThread ? new (std::nothrow) uv_work_t{} : nullptr;
     if (req == nullptr || napi_get_uv_event_loop(env, &loop) != napi_ok || loop == nullptr) {
         delete req;
-        delete item;
+        DropItem(item);
         return false;
     }
     req->data = item;
     if (uv_queue_work(loop, req, WorkCallback, AfterWorkCallback) != 0) {
         delete req;
-        delete item;
+        DropItem(item);
         return false;
     }
     return true;
@@ -356,8 +467,9 @@ void ComposeDispatcher::AfterWorkCallback(uv_work_t* req, int /*status*/)
         return;
     }
     // The environment may have been torn down while the request was queued.
-    if (!sharedInstance()->isLiveEnv(item->env)) {
-        delete item;
+    ComposeDispatcher* dispatcher = sharedInstance();
+    if (!dispatcher->isLiveEnv(item->env)) {
+        dispatcher->rehome(item);
         return;
     }
     HandleItemOutsideJS(item->env, item);
@@ -373,16 +485,14 @@ bool ComposeDispatcher::dispatchAsyncWork(void* data, void (*callback)(void*)) c
         // N-API may be called only on the JS thread: hop there first.
         auto* forwarded = new (std::nothrow) ForwardedWork{data, callback};
         if (forwarded == nullptr) {
+            ReportDropped(DroppedWork::AsyncWork);
             return false;
         }
-        if (!dispatchAsyncTask(0, forwarded, QueueForwardedWork)) {
-            delete forwarded;
-            return false;
-        }
-        return true;
+        return post(0, forwarded, QueueForwardedWork, DroppedWork::AsyncWork, DiscardForwardedWork);
     }
-    DispatchItem* item = NewItem(env, 0, data, callback);
+    DispatchItem* item = NewItem(env, 0, data, callback, DroppedWork::AsyncWork, nullptr);
     if (item == nullptr) {
+        ReportDropped(DroppedWork::AsyncWork);
         return false;
     }
 
@@ -392,12 +502,12 @@ bool ComposeDispatcher::dispatchAsyncWork(void* data, void (*callback)(void*)) c
         napi_create_async_work(env, nullptr, name, ExecuteNothing, CompleteAsyncWork, item, &item->work) !=
             napi_ok) {
         ClearPendingException(env);
-        delete item;
+        DropItem(item);
         return false;
     }
     if (napi_queue_async_work(env, item->work) != napi_ok) {
         napi_delete_async_work(env, item->work);
-        delete item;
+        DropItem(item);
         return false;
     }
     return true;
@@ -412,7 +522,8 @@ napi_env ComposeDispatcher::getCurrentEnv() const
 napi_env ComposeDispatcher::getEnvOnJSThread() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return jsThread_ == std::this_thread::get_id() ? currentEnv : nullptr;
+    Binding* binding = serving();
+    return binding != nullptr && binding->jsThread == std::this_thread::get_id() ? binding->env : nullptr;
 }
 
 }  // namespace canvasport

@@ -6,9 +6,13 @@
 #include <node_api.h>
 #include <uv.h>
 
+#include <deque>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
+#include <vector>
+
+#include "drop_report.h"
 
 namespace canvasport {
 
@@ -19,6 +23,10 @@ struct DispatchItem {
     napi_env env;
     void (*callback)(void*);
     napi_async_work work;
+    // Module-internal: how an item that never runs is counted, and what
+    // frees its data then (null when the data is the caller's).
+    DroppedWork dropKind;
+    void (*discard)(void*);
 };
 
 class ComposeDispatcher {
@@ -29,9 +37,12 @@ public:
     void processJSEnv(napi_env env);
 
     // Both report whether the callback was accepted; a refused callback
-    // never runs and nothing of it is kept.
+    // never runs, nothing of it is kept, and it is counted as dropped.
     bool dispatchAsyncTask(float delay, void* data, void (*callback)(void*)) const;
     bool dispatchAsyncWork(void* data, void (*callback)(void*)) const;
+    // As dispatchAsyncTask for the module's own posts: a refused one is
+    // counted as kind and its data freed with discard (when set).
+    bool post(float delay, void* data, void (*callback)(void*), DroppedWork kind, void (*discard)(void*)) const;
 
     static void WorkCallback(uv_work_t* req);
     static void AfterWorkCallback(uv_work_t* req, int status);
@@ -40,31 +51,60 @@ public:
     // The bound environment when called on its JS thread, null otherwise:
     // N-API calls are allowed only there.
     napi_env getEnvOnJSThread() const;
+    bool isLiveEnv(napi_env env) const;
 
-    // On the JS thread: an item of the thread-safe function whose context is
-    // queue is being handled.
-    void itemLeftQueue(napi_env env, void* queue);
+    // On env's JS thread: the next item queued for env, or null.
+    DispatchItem* takeQueuedItem(napi_env env);
+    // An item whose environment went away before it ran moves to the one
+    // that serves now; without one it is dropped.
+    void rehome(DispatchItem* item) const;
 
     napi_value getPlatformProvider() const;
     void setPlatformProvider(napi_env env, napi_value provider);
 
 private:
-    ComposeDispatcher() = default;
+    // One environment bound at some time and not yet torn down.
+    struct Binding;
+
+    ComposeDispatcher();
+    ~ComposeDispatcher();
 
     static void OnEnvTeardown(void* env);
-    bool isLiveEnv(napi_env env) const;
-    void watchEnvTeardown(napi_env env);
+    Binding* findBinding(napi_env env) const;
+    Binding* serving() const;
+    void serveLast();
 
+    // The serving environment's: the one bound last among those alive.
     napi_ref platformProviderRef = nullptr;
     napi_threadsafe_function workItemFunction = nullptr;
     napi_env currentEnv = nullptr;
 
-    // Guards the hand-over state read by posting threads: currentEnv,
-    // workItemFunction, jsThread_ and liveEnvs_.
+    // Guards everything below and the fields above, which posting threads
+    // read.
     mutable std::mutex mutex_;
-    std::thread::id jsThread_;
-    // Environments bound at some time and not yet torn down.
-    std::set<napi_env> liveEnvs_;
+    // In binding order; the last one serves.
+    std::vector<std::unique_ptr<Binding>> bindings_;
+};
+
+struct ComposeDispatcher::Binding {
+    napi_env env = nullptr;
+    std::thread::id jsThread;
+    napi_threadsafe_function function = nullptr;
+    // The provider set while this environment served; it is this
+    // environment's and serves again when a later one is torn down.
+    napi_ref providerRef = nullptr;
+    // Items posted to this environment and not yet run. The thread-safe
+    // function carries only wake-ups, so that items still waiting when the
+    // environment is torn down can move on.
+    std::deque<DispatchItem*> queue;
+    // The function is ref'ed while items posted on this environment's own
+    // thread wait, so that they run before its loop ends (as a queued loop
+    // request would).
+    bool holdsLoop = false;
+
+    // Queues the item and wakes the JS thread; false when the function is
+    // closing (the item is not kept).
+    bool Enqueue(DispatchItem* item);
 };
 
 }  // namespace canvasport

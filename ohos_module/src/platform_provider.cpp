@@ -29,28 +29,31 @@ napi_value ComposeDispatcher::getPlatformProvider() const
 void ComposeDispatcher::setPlatformProvider(napi_env env, napi_value provider)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (jsThread_ != std::this_thread::get_id()) {
+    Binding* binding = serving();
+    if (binding == nullptr || binding->jsThread != std::this_thread::get_id()) {
         CANVASPORT_LOGE("canvasport_set_platform_provider: not on the JS thread");
         return;
     }
-    if (platformProviderRef != nullptr && currentEnv != nullptr) {
-        napi_delete_reference(currentEnv, platformProviderRef);
+    if (binding->providerRef != nullptr) {
+        napi_delete_reference(binding->env, binding->providerRef);
     }
+    binding->providerRef = nullptr;
     platformProviderRef = nullptr;
     if (env == nullptr || provider == nullptr) {
         return;
     }
     // The reference is later read against the bound environment, so it
     // must belong to it.
-    if (env != currentEnv) {
+    if (env != binding->env) {
         CANVASPORT_LOGE("canvasport_set_platform_provider: napi_env is not the bound environment");
         return;
     }
-    if (napi_create_reference(env, provider, 1, &platformProviderRef) != napi_ok) {
+    if (napi_create_reference(env, provider, 1, &binding->providerRef) != napi_ok) {
         ClearPendingException(env);
-        platformProviderRef = nullptr;
+        binding->providerRef = nullptr;
         CANVASPORT_LOGE("canvasport_set_platform_provider: failed to create reference");
     }
+    platformProviderRef = binding->providerRef;
 }
 
 namespace {

@@ -46,7 +46,13 @@ void RunFrameCallback(void* data)
     delete record;
 }
 
-// On the vsync service's thread.
+void DiscardFrame(void* data)
+{
+    delete static_cast<VsyncCallBack*>(data);
+}
+
+// On the vsync service's thread. A frame that finds no JS environment is
+// freed and counted by the dispatcher.
 void OnFrame(long long timestamp, void* data)
 {
     auto* record = static_cast<VsyncCallBack*>(data);
@@ -54,10 +60,7 @@ void OnFrame(long long timestamp, void* data)
         return;
     }
     record->timestamp = timestamp;
-    if (!ComposeDispatcher::sharedInstance()->dispatchAsyncTask(0, record, RunFrameCallback)) {
-        LogPrint(LOG_ERROR, "canvasport_compose_request_vsync_frame: no JS environment, frame dropped");
-        delete record;
-    }
+    ComposeDispatcher::sharedInstance()->post(0, record, RunFrameCallback, DroppedWork::VsyncFrame, DiscardFrame);
 }
 
 }  // namespace
@@ -67,6 +70,12 @@ extern "C" void canvasport_compose_request_vsync_frame(void* data, void (*callba
 {
     using canvasport::VsyncCallBack;
     if (callback == nullptr) {
+        return;
+    }
+    // Without a JS environment the frame could never be delivered: nothing
+    // is requested or kept.
+    if (canvasport::ComposeDispatcher::sharedInstance()->getCurrentEnv() == nullptr) {
+        canvasport::ReportDropped(canvasport::DroppedWork::VsyncFrame);
         return;
     }
     auto* record = new (std::nothrow) VsyncCallBack();

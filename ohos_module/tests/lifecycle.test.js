@@ -1,7 +1,7 @@
 'use strict';
 // How a process that loaded the module ends: on its own once idle, through
-// process.exit with the worker started, and after the bound environment was
-// torn down.
+// process.exit with the worker started, and after a worker's environment
+// that had re-bound the module was torn down.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
@@ -28,10 +28,22 @@ test('process.exit with a started worker ends cleanly', () => {
   assert.doesNotMatch(child.stderr, /terminate/);
 });
 
-test('after the bound environment is torn down, posts are dropped without a crash', () => {
+test('after a worker that re-bound the module is torn down, the main environment serves every kind of post', () => {
   const child = runChild('environment-gone');
   assert.equal(child.signal, null, child.stderr);
   assert.equal(child.status, 0, child.stderr);
-  assert.deepEqual(child.stdout.split('\n').filter(Boolean), ['{"bound":false,"addonEnv":false}', 'ran=false']);
-  assert.match(child.stderr, /canvasport_compose_request_vsync_frame: no JS environment, frame dropped/);
+  assert.deepEqual(child.stdout.split('\n').filter(Boolean), [
+    '{"bound":true,"addonEnv":false}',
+    'ran=delayed,frame,task,work',
+  ]);
+  assert.doesNotMatch(child.stderr, /Glintport/);
+});
+
+test('after the only bound environment is torn down, posts are dropped with a warn line, without a crash', () => {
+  const child = runChild('worker-only');
+  assert.equal(child.signal, null, child.stderr);
+  assert.equal(child.status, 0, child.stderr);
+  assert.deepEqual(child.stdout.split('\n').filter(Boolean), ['{"bound":false,"addonEnv":false}', 'ran=']);
+  // The first drop is reported at once; the rest wait for the next second.
+  assert.match(child.stderr, /^W\/Glintport: canvasport: no live JS environment, dropped 1 since the last report \(tasks 1, delayed tasks 0, async works 0, vsync frames 0\)$/m);
 });

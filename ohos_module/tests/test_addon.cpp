@@ -59,6 +59,17 @@ napi_env g_addonEnv = nullptr;
 napi_env g_moduleEnv = nullptr;  // the module's environment when attached
 std::thread::id g_jsThread;
 
+// Every thread that initialised this addon runs JS: the main thread and
+// worker threads that load it.
+std::mutex g_jsThreadsMutex;
+std::set<std::thread::id> g_jsThreads;
+
+bool OnSomeJsThread()
+{
+    std::lock_guard<std::mutex> lock(g_jsThreadsMutex);
+    return g_jsThreads.count(std::this_thread::get_id()) != 0;
+}
+
 std::string StringArg(napi_env env, napi_value value, bool* isNull = nullptr)
 {
     napi_valuetype type = napi_undefined;
@@ -349,6 +360,20 @@ napi_value EnvState(napi_env env, napi_callback_info /*info*/)
     return state;
 }
 
+// servingEnv(): which environment the module serves: "module" (the one it
+// had at attach), "addon", "other" (e.g. a worker's) or "none".
+napi_value ServingEnv(napi_env env, napi_callback_info /*info*/)
+{
+    napi_env current = g_cp.currentEnv();
+    const char* name = current == nullptr        ? "none"
+                       : current == g_moduleEnv ? "module"
+                       : current == g_addonEnv  ? "addon"
+                                                : "other";
+    napi_value result = nullptr;
+    napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &result);
+    return result;
+}
+
 napi_value BindAddonEnv(napi_env env, napi_callback_info /*info*/)
 {
     g_cp.bindJsEnv(g_addonEnv);
@@ -488,6 +513,163 @@ napi_value RequestVsync(napi_env env, napi_callback_info info)
     g_cp.requestVsyncFrame(probe, ProbeFrame);
     probe->posted = true;
     return Undefined(env);
+}
+
+// requestVsyncMany(n): n frame requests whose callback only counts; the
+// count is returned by vsyncManyRuns().
+std::atomic<long> g_vsyncManyRuns{0};
+
+void CountFrame(int64_t /*timestamp*/, void* /*data*/)
+{
+    ++g_vsyncManyRuns;
+}
+
+napi_value RequestVsyncMany(napi_env env, napi_callback_info info)
+{
+    Args args(env, info);
+    int64_t count = 0;
+    napi_get_value_int64(env, args.argv[0], &count);
+    for (int64_t i = 0; i < count; ++i) {
+        g_cp.requestVsyncFrame(nullptr, CountFrame);
+    }
+    return Undefined(env);
+}
+
+napi_value VsyncManyRuns(napi_env env, napi_callback_info /*info*/)
+{
+    return Number(env, static_cast<double>(g_vsyncManyRuns.load()));
+}
+
+// A flood of posts from native threads: floodStart(threads, cap) starts
+// the posting threads, each posting numbered delay-0 tasks (at most cap)
+// until floodStop(); floodPostThenStop(count) has one thread post exactly
+// count tasks. floodReport() says where each task ran.
+struct Flood {
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    std::atomic<bool> stop{false};
+    std::vector<std::atomic<long>> posted;          // per thread
+    std::vector<std::vector<uint8_t>> runs;         // per thread, per number
+    std::vector<std::vector<uint32_t>> mainOrder;   // numbers run on the main JS thread
+    long ranOnMain = 0;
+    long ranOnOtherJs = 0;
+    long ranOffJs = 0;
+} g_flood;
+
+void FloodTask(void* data)
+{
+    auto code = reinterpret_cast<uintptr_t>(data);
+    auto thread = static_cast<size_t>(code >> 32);
+    auto number = static_cast<uint32_t>(code & 0xffffffffu);
+    bool onMain = std::this_thread::get_id() == g_jsThread;
+    bool onJs = OnSomeJsThread();
+    std::lock_guard<std::mutex> lock(g_flood.mutex);
+    if (thread >= g_flood.runs.size() || number >= g_flood.runs[thread].size()) {
+        return;  // left over from an earlier flood
+    }
+    uint8_t& runs = g_flood.runs[thread][number];
+    runs = static_cast<uint8_t>(runs < 255 ? runs + 1 : runs);
+    if (onMain) {
+        ++g_flood.ranOnMain;
+        g_flood.mainOrder[thread].push_back(number);
+    } else if (onJs) {
+        ++g_flood.ranOnOtherJs;
+    } else {
+        ++g_flood.ranOffJs;
+    }
+}
+
+void FloodReset(size_t threads, size_t cap)
+{
+    std::lock_guard<std::mutex> lock(g_flood.mutex);
+    g_flood.stop = false;
+    g_flood.posted = std::vector<std::atomic<long>>(threads);
+    g_flood.runs.assign(threads, std::vector<uint8_t>(cap, 0));
+    g_flood.mainOrder.assign(threads, std::vector<uint32_t>());
+    g_flood.ranOnMain = g_flood.ranOnOtherJs = g_flood.ranOffJs = 0;
+}
+
+void FloodPost(size_t thread, size_t cap)
+{
+    for (size_t number = 0; number < cap && !g_flood.stop; ++number) {
+        g_cp.asyncTask(0, reinterpret_cast<void*>((uintptr_t{thread} << 32) | number), FloodTask);
+        ++g_flood.posted[thread];
+        if (number % 64 == 63) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+}
+
+void FloodJoin()
+{
+    for (std::thread& thread : g_flood.threads) {
+        thread.join();
+    }
+    g_flood.threads.clear();
+}
+
+napi_value FloodStart(napi_env env, napi_callback_info info)
+{
+    Args args(env, info);
+    int64_t threads = 0;
+    int64_t cap = 0;
+    napi_get_value_int64(env, args.argv[0], &threads);
+    napi_get_value_int64(env, args.argv[1], &cap);
+    FloodJoin();
+    FloodReset(static_cast<size_t>(threads), static_cast<size_t>(cap));
+    for (int64_t i = 0; i < threads; ++i) {
+        g_flood.threads.emplace_back(FloodPost, static_cast<size_t>(i), static_cast<size_t>(cap));
+    }
+    return Undefined(env);
+}
+
+napi_value FloodStop(napi_env env, napi_callback_info /*info*/)
+{
+    g_flood.stop = true;
+    FloodJoin();
+    return Undefined(env);
+}
+
+napi_value FloodPostThenStop(napi_env env, napi_callback_info info)
+{
+    Args args(env, info);
+    int64_t count = 0;
+    napi_get_value_int64(env, args.argv[0], &count);
+    FloodJoin();
+    FloodReset(1, static_cast<size_t>(count));
+    std::thread(FloodPost, 0, static_cast<size_t>(count)).join();
+    return Undefined(env);
+}
+
+// {posted, ran, ranOnMain, ranOnOtherJs, ranOffJs, duplicates, inOrderOnMain}
+napi_value FloodReport(napi_env env, napi_callback_info /*info*/)
+{
+    std::lock_guard<std::mutex> lock(g_flood.mutex);
+    long posted = 0;
+    long ran = 0;
+    long duplicates = 0;
+    bool inOrder = true;
+    for (size_t t = 0; t < g_flood.runs.size(); ++t) {
+        posted += g_flood.posted[t];
+        for (uint8_t runs : g_flood.runs[t]) {
+            ran += runs != 0 ? 1 : 0;
+            duplicates += runs > 1 ? runs - 1 : 0;
+        }
+        const std::vector<uint32_t>& order = g_flood.mainOrder[t];
+        for (size_t i = 1; i < order.size(); ++i) {
+            inOrder = inOrder && order[i - 1] < order[i];
+        }
+    }
+    napi_value result = nullptr;
+    napi_create_object(env, &result);
+    SetField(env, result, "posted", Number(env, static_cast<double>(posted)));
+    SetField(env, result, "ran", Number(env, static_cast<double>(ran)));
+    SetField(env, result, "ranOnMain", Number(env, static_cast<double>(g_flood.ranOnMain)));
+    SetField(env, result, "ranOnOtherJs", Number(env, static_cast<double>(g_flood.ranOnOtherJs)));
+    SetField(env, result, "ranOffJs", Number(env, static_cast<double>(g_flood.ranOffJs)));
+    SetField(env, result, "duplicates", Number(env, static_cast<double>(duplicates)));
+    SetField(env, result, "inOrderOnMain", Bool(env, inOrder));
+    return result;
 }
 
 napi_value MonotonicNowNs(napi_env env, napi_callback_info /*info*/)
@@ -630,6 +812,15 @@ napi_value Fixed(napi_env env, napi_callback_info /*info*/)
 
 NAPI_MODULE_INIT()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_jsThreadsMutex);
+        g_jsThreads.insert(std::this_thread::get_id());
+    }
+    // A worker thread that loads the addon only marks its thread as a JS
+    // thread: the first (main) environment stays the one the probes use.
+    if (g_addonEnv != nullptr) {
+        return exports;
+    }
     g_addonEnv = env;
     g_jsThread = std::this_thread::get_id();
     napi_property_descriptor properties[] = {
@@ -642,6 +833,13 @@ NAPI_MODULE_INIT()
         {"postStrayTasks", nullptr, PostStrayTasks, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"strayRuns", nullptr, StrayRuns, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"envState", nullptr, EnvState, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"servingEnv", nullptr, ServingEnv, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"requestVsyncMany", nullptr, RequestVsyncMany, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"vsyncManyRuns", nullptr, VsyncManyRuns, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"floodStart", nullptr, FloodStart, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"floodStop", nullptr, FloodStop, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"floodPostThenStop", nullptr, FloodPostThenStop, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"floodReport", nullptr, FloodReport, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"bindAddonEnv", nullptr, BindAddonEnv, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"bindNullEnv", nullptr, BindNullEnv, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"setProvider", nullptr, SetProvider, nullptr, nullptr, nullptr, napi_default, nullptr},

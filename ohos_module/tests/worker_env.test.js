@@ -1,0 +1,88 @@
+'use strict';
+// Worker threads that load the module and end again: the main thread's
+// environment serves again once the worker's is torn down, whichever way the
+// worker ends, and no posted callback is lost, doubled or run off a JS thread.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { Worker } = require('node:worker_threads');
+const { setup, captureStderrAsync, logLines, nextCall, sleep } = require('./helpers');
+
+const { addon } = setup();
+const FIXTURE = path.join(__dirname, 'fixtures', 'worker_env.js');
+const ENDINGS = ['return', 'terminate', 'exit'];
+
+// Starts a worker and waits until its environment is bound.
+async function startWorker(ending) {
+  const worker = new Worker(FIXTURE, { workerData: { ending }, env: process.env });
+  const exited = new Promise((resolve, reject) => {
+    worker.on('error', reject);
+    worker.on('exit', resolve);
+  });
+  await new Promise((resolve) => worker.once('message', resolve));
+  return { worker, ending, exited };
+}
+
+async function endWorker({ worker, ending, exited }) {
+  if (ending === 'terminate') {
+    await worker.terminate();
+  } else {
+    worker.postMessage('end');
+  }
+  await exited;
+}
+
+// Waits until every posted task of the flood has run (or 10 s have passed).
+async function floodSettled() {
+  for (let waited = 0; waited < 10000; waited += 10) {
+    const report = addon.floodReport();
+    if (report.ran === report.posted) return report;
+    await sleep(10);
+  }
+  return addon.floodReport();
+}
+
+for (const ending of ENDINGS) {
+  test(`a worker that binds and ends by ${ending}: the main thread serves posts, frames and its provider again`, async () => {
+    addon.setProvider({ __global_getSystemTheme: () => 2 });
+    const worker = await startWorker(ending);
+    assert.equal(addon.servingEnv(), 'other', 'the last bound environment serves');
+    await endWorker(worker);
+    assert.equal(addon.servingEnv(), 'module');
+    assert.equal(addon.getSystemTheme(), 2, 'the main environment keeps its provider');
+
+    addon.floodPostThenStop(1000);
+    const report = await floodSettled();
+    assert.deepEqual(report, {
+      posted: 1000, ran: 1000, ranOnMain: 1000, ranOnOtherJs: 0, ranOffJs: 0, duplicates: 0, inOrderOnMain: true,
+    });
+    const task = await nextCall((done) => addon.postTask(0, done, false));
+    assert.equal(task.onJsThread, true);
+    const delayed = await nextCall((done) => addon.postTask(5, done, true));
+    assert.equal(delayed.onJsThread, true);
+    const work = await nextCall((done) => addon.postWork(done, true));
+    assert.equal(work.onJsThread, true);
+    const frame = await nextCall((done) => addon.requestVsync(done));
+    assert.equal(frame.onJsThread, true);
+  });
+
+  test(`native threads flooding while a worker binds and ends by ${ending}: each post runs once, in order`, async () => {
+    const { text } = await captureStderrAsync(addon, async () => {
+      addon.floodStart(4, 1000000);
+      await sleep(20);
+      const worker = await startWorker(ending);
+      await sleep(50);
+      await endWorker(worker);
+      await sleep(20);
+      addon.floodStop();
+    });
+    const report = await floodSettled();
+    assert.ok(report.ranOnMain > 0 && report.ranOnOtherJs > 0, JSON.stringify(report));
+    assert.equal(report.ran, report.posted, JSON.stringify(report));
+    assert.equal(report.duplicates, 0);
+    assert.equal(report.ranOffJs, 0);
+    assert.equal(report.inOrderOnMain, true);
+    assert.deepEqual(logLines(text).filter((line) => /dropped/.test(line)), []);
+    assert.equal(addon.servingEnv(), 'module');
+  });
+}
