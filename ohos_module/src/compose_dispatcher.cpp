@@ -28,23 +28,18 @@ void DropItem(DispatchItem* item)
     DiscardItem(item);
 }
 
-// Runs when the JS function that carries the item is collected, so an item
-// is freed whether or not its timer ever fires. A timer still pending when
-// its environment is torn down is handed to the environment that serves
-// now.
-void FinalizeTimerItem(napi_env /*env*/, void* data, void* /*hint*/)
+// Runs when the JS function of a timer is collected. An item still in its
+// slot never ran: its timer was never called (it is dropped); a timer
+// pending at the teardown has already left its slot for another
+// environment.
+void FinalizeTimerSlot(napi_env env, void* data, void* /*hint*/)
 {
-    auto* item = static_cast<DispatchItem*>(data);
-    if (item->callback == nullptr) {
-        delete item;  // it ran
-        return;
+    auto* slot = static_cast<TimerSlot*>(data);
+    if (slot->item != nullptr) {
+        ComposeDispatcher::sharedInstance()->untrackTimer(env, slot);
+        DropItem(slot->item);
     }
-    ComposeDispatcher* dispatcher = ComposeDispatcher::sharedInstance();
-    if (dispatcher->isLiveEnv(item->env)) {
-        DropItem(item);  // the timer was never set
-    } else {
-        dispatcher->rehome(item);
-    }
+    delete slot;
 }
 
 napi_value TimerCallback(napi_env env, napi_callback_info info)
@@ -53,14 +48,17 @@ napi_value TimerCallback(napi_env env, napi_callback_info info)
     if (napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &data) != napi_ok || data == nullptr) {
         return nullptr;
     }
-    auto* item = static_cast<DispatchItem*>(data);
+    auto* slot = static_cast<TimerSlot*>(data);
     // A timer function may be called again by a replaced setTimeout; the
     // callback runs once.
-    void (*callback)(void*) = item->callback;
-    item->callback = nullptr;
-    if (callback != nullptr) {
-        callback(item->data);
+    DispatchItem* item = slot->item;
+    if (item == nullptr) {
+        return nullptr;
     }
+    slot->item = nullptr;
+    ComposeDispatcher::sharedInstance()->untrackTimer(env, slot);
+    item->callback(item->data);
+    delete item;
     return nullptr;
 }
 
@@ -68,24 +66,34 @@ void RunThroughTimer(napi_env env, DispatchItem* item)
 {
     napi_value global = nullptr;
     napi_value setTimeout = nullptr;
-    if (napi_get_global(env, &global) != napi_ok || !GetNamedProperty(env, global, "setTimeout", &setTimeout) ||
-        !IsFunction(env, setTimeout)) {
+    if (napi_get_global(env, &global) != napi_ok || !GetNamedProperty(env, global, "setTimeout", &setTimeout)) {
+        // The environment runs no JS any more (a worker being stopped): the
+        // item waits for the teardown, which hands it on.
+        ComposeDispatcher::sharedInstance()->holdUntilTeardown(env, item);
+        return;
+    }
+    if (!IsFunction(env, setTimeout)) {
         CANVASPORT_LOGE("canvasport::ComposeDispatcher setTimeout is not a function");
         DiscardItem(item);
         return;
     }
+    auto* slot = new (std::nothrow) TimerSlot{item, {}};
     napi_value function = nullptr;
-    if (napi_create_function(env, "canvas_port_timerout_callback", NAPI_AUTO_LENGTH, TimerCallback, item,
-                             &function) != napi_ok) {
+    if (slot == nullptr || napi_create_function(env, "canvas_port_timerout_callback", NAPI_AUTO_LENGTH,
+                                                TimerCallback, slot, &function) != napi_ok) {
         ClearPendingException(env);
+        delete slot;
         DiscardItem(item);
         return;
     }
-    if (napi_add_finalizer(env, function, item, FinalizeTimerItem, nullptr, nullptr) != napi_ok) {
+    // The slot is freed with the function, whether or not the timer fires.
+    if (napi_add_finalizer(env, function, slot, FinalizeTimerSlot, nullptr, nullptr) != napi_ok) {
         ClearPendingException(env);
+        slot->item = nullptr;  // the function may still be called
         DiscardItem(item);
         return;
     }
+    ComposeDispatcher::sharedInstance()->trackTimer(env, slot);
     napi_value args[2] = {function, nullptr};
     if (napi_create_double(env, static_cast<double>(item->delay), &args[1]) != napi_ok ||
         !CallFunction(env, global, setTimeout, 2, args, nullptr)) {
@@ -341,7 +349,17 @@ void ComposeDispatcher::OnEnvTeardown(void* arg)
         // Items that never ran go, in their order, behind those already
         // waiting in the environment that serves now.
         Binding* next = self->serving();
-        for (DispatchItem* item : gone->queue) {
+        // In the order they left the queue: pending timers, then items held
+        // back, then those still queued. (The slot stays with its function.)
+        std::vector<DispatchItem*> waiting;
+        for (TimerSlot* slot : gone->timers) {
+            waiting.push_back(slot->item);
+            slot->item = nullptr;
+            slot->tracked = false;
+        }
+        waiting.insert(waiting.end(), gone->held.begin(), gone->held.end());
+        waiting.insert(waiting.end(), gone->queue.begin(), gone->queue.end());
+        for (DispatchItem* item : waiting) {
             if (next == nullptr || next->function == nullptr || !next->Enqueue(item)) {
                 dropped.push_back(item);
             }
@@ -366,6 +384,39 @@ DispatchItem* ComposeDispatcher::takeQueuedItem(napi_env env)
         napi_unref_threadsafe_function(env, binding->function);
     }
     return item;
+}
+
+void ComposeDispatcher::holdUntilTeardown(napi_env env, DispatchItem* item)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Binding* binding = findBinding(env);
+        if (binding != nullptr) {
+            binding->held.push_back(item);
+            return;
+        }
+    }
+    rehome(item);
+}
+
+void ComposeDispatcher::trackTimer(napi_env env, TimerSlot* slot)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Binding* binding = findBinding(env);
+    if (binding != nullptr) {
+        slot->position = binding->timers.insert(binding->timers.end(), slot);
+        slot->tracked = true;
+    }
+}
+
+void ComposeDispatcher::untrackTimer(napi_env env, TimerSlot* slot)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Binding* binding = findBinding(env);
+    if (binding != nullptr && slot->tracked) {
+        binding->timers.erase(slot->position);
+        slot->tracked = false;
+    }
 }
 
 void ComposeDispatcher::rehome(DispatchItem* item) const

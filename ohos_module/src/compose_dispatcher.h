@@ -7,6 +7,7 @@
 #include <uv.h>
 
 #include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,15 @@ struct DispatchItem {
     // frees its data then (null when the data is the caller's).
     DroppedWork dropKind;
     void (*discard)(void*);
+};
+
+// The link between a JS timer function and the item it runs. The item
+// leaves the slot when the timer fires, or for another environment when its
+// own is torn down first; the slot goes with the function.
+struct TimerSlot {
+    DispatchItem* item;
+    std::list<TimerSlot*>::iterator position;  // in its environment's timers
+    bool tracked = false;
 };
 
 class ComposeDispatcher {
@@ -55,6 +65,13 @@ public:
 
     // On env's JS thread: the next item queued for env, or null.
     DispatchItem* takeQueuedItem(napi_env env);
+    // On env's JS thread: an item that env can no longer run waits for its
+    // teardown, which hands it on with the queued ones.
+    void holdUntilTeardown(napi_env env, DispatchItem* item);
+    // On env's JS thread: a timer set for an item, and one that fired or
+    // was collected.
+    void trackTimer(napi_env env, TimerSlot* slot);
+    void untrackTimer(napi_env env, TimerSlot* slot);
     // An item whose environment went away before it ran moves to the one
     // that serves now; without one it is dropped.
     void rehome(DispatchItem* item) const;
@@ -97,6 +114,11 @@ struct ComposeDispatcher::Binding {
     // function carries only wake-ups, so that items still waiting when the
     // environment is torn down can move on.
     std::deque<DispatchItem*> queue;
+    // Items taken from the queue that the environment could not run; they
+    // move on with the queue at the teardown.
+    std::vector<DispatchItem*> held;
+    // Timers set and not yet fired, in the order they were set.
+    std::list<TimerSlot*> timers;
     // The function is ref'ed while items posted on this environment's own
     // thread wait, so that they run before its loop ends (as a queued loop
     // request would).

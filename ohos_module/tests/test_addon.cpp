@@ -542,8 +542,9 @@ napi_value VsyncManyRuns(napi_env env, napi_callback_info /*info*/)
 
 // A flood of posts from native threads: floodStart(threads, cap) starts
 // the posting threads, each posting numbered delay-0 tasks (at most cap)
-// until floodStop(); floodPostThenStop(count) has one thread post exactly
-// count tasks. floodReport() says where each task ran.
+// until floodStop(); floodPostThenStop(count, delay) has one thread post
+// exactly count tasks with that delay. floodReport() says where each task
+// ran.
 struct Flood {
     std::mutex mutex;
     std::vector<std::thread> threads;
@@ -589,10 +590,10 @@ void FloodReset(size_t threads, size_t cap)
     g_flood.ranOnMain = g_flood.ranOnOtherJs = g_flood.ranOffJs = 0;
 }
 
-void FloodPost(size_t thread, size_t cap)
+void FloodPost(size_t thread, size_t cap, float delay)
 {
     for (size_t number = 0; number < cap && !g_flood.stop; ++number) {
-        g_cp.asyncTask(0, reinterpret_cast<void*>((uintptr_t{thread} << 32) | number), FloodTask);
+        g_cp.asyncTask(delay, reinterpret_cast<void*>((uintptr_t{thread} << 32) | number), FloodTask);
         ++g_flood.posted[thread];
         if (number % 64 == 63) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -618,7 +619,7 @@ napi_value FloodStart(napi_env env, napi_callback_info info)
     FloodJoin();
     FloodReset(static_cast<size_t>(threads), static_cast<size_t>(cap));
     for (int64_t i = 0; i < threads; ++i) {
-        g_flood.threads.emplace_back(FloodPost, static_cast<size_t>(i), static_cast<size_t>(cap));
+        g_flood.threads.emplace_back(FloodPost, static_cast<size_t>(i), static_cast<size_t>(cap), 0.0f);
     }
     return Undefined(env);
 }
@@ -634,10 +635,12 @@ napi_value FloodPostThenStop(napi_env env, napi_callback_info info)
 {
     Args args(env, info);
     int64_t count = 0;
+    double delay = 0;
     napi_get_value_int64(env, args.argv[0], &count);
+    napi_get_value_double(env, args.argv[1], &delay);
     FloodJoin();
     FloodReset(1, static_cast<size_t>(count));
-    std::thread(FloodPost, 0, static_cast<size_t>(count)).join();
+    std::thread(FloodPost, 0, static_cast<size_t>(count), static_cast<float>(delay)).join();
     return Undefined(env);
 }
 

@@ -51,7 +51,7 @@ for (const ending of ENDINGS) {
     assert.equal(addon.servingEnv(), 'module');
     assert.equal(addon.getSystemTheme(), 2, 'the main environment keeps its provider');
 
-    addon.floodPostThenStop(1000);
+    addon.floodPostThenStop(1000, 0);
     const report = await floodSettled();
     assert.deepEqual(report, {
       posted: 1000, ran: 1000, ranOnMain: 1000, ranOnOtherJs: 0, ranOffJs: 0, duplicates: 0, inOrderOnMain: true,
@@ -64,6 +64,24 @@ for (const ending of ENDINGS) {
     assert.equal(work.onJsThread, true);
     const frame = await nextCall((done) => addon.requestVsync(done));
     assert.equal(frame.onJsThread, true);
+  });
+
+  test(`delayed tasks pending in a worker that ends by ${ending} run once each, in order`, async () => {
+    // Posted just before the end (the worker may not get to set the timers)
+    // and well before it (the timers are set).
+    for (const gapMs of [0, 40]) {
+      const worker = await startWorker(ending);
+      addon.floodPostThenStop(20, 150);
+      await sleep(gapMs);
+      await endWorker(worker);
+      const report = await floodSettled();
+      const where = ending === 'return'
+        ? { ranOnMain: 0, ranOnOtherJs: 20 } // its loop waits for its timers
+        : { ranOnMain: 20, ranOnOtherJs: 0 };
+      assert.deepEqual(report, {
+        posted: 20, ran: 20, ...where, ranOffJs: 0, duplicates: 0, inOrderOnMain: true,
+      }, `gap ${gapMs} ms`);
+    }
   });
 
   test(`native threads flooding while a worker binds and ends by ${ending}: each post runs once, in order`, async () => {
