@@ -543,8 +543,8 @@ napi_value VsyncManyRuns(napi_env env, napi_callback_info /*info*/)
 // A flood of posts from native threads: floodStart(threads, cap) starts
 // the posting threads, each posting numbered delay-0 tasks (at most cap)
 // until floodStop(); floodPostThenStop(count, delay) has one thread post
-// exactly count tasks with that delay. floodReport() says where each task
-// ran.
+// exactly count tasks with that delay (a negative delay: async works).
+// floodReport() says where each task ran.
 struct Flood {
     std::mutex mutex;
     std::vector<std::thread> threads;
@@ -593,7 +593,12 @@ void FloodReset(size_t threads, size_t cap)
 void FloodPost(size_t thread, size_t cap, float delay)
 {
     for (size_t number = 0; number < cap && !g_flood.stop; ++number) {
-        g_cp.asyncTask(delay, reinterpret_cast<void*>((uintptr_t{thread} << 32) | number), FloodTask);
+        void* data = reinterpret_cast<void*>((uintptr_t{thread} << 32) | number);
+        if (delay < 0) {
+            g_cp.asyncWork(data, FloodTask);
+        } else {
+            g_cp.asyncTask(delay, data, FloodTask);
+        }
         ++g_flood.posted[thread];
         if (number % 64 == 63) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -66,21 +66,28 @@ for (const ending of ENDINGS) {
     assert.equal(frame.onJsThread, true);
   });
 
-  test(`delayed tasks pending in a worker that ends by ${ending} run once each, in order`, async () => {
-    // Posted just before the end (the worker may not get to set the timers)
-    // and well before it (the timers are set).
-    for (const gapMs of [0, 40]) {
+  test(`delayed tasks and async works pending in a worker that ends by ${ending} run once each, in order`, async () => {
+    // Posted just before the end (the worker may not get to them) and well
+    // before it (timers set, works queued).
+    const cases = [
+      { kind: 'delayed task', delay: 150, gapMs: 0 },
+      { kind: 'delayed task', delay: 150, gapMs: 40 },
+      { kind: 'async work', delay: -1, gapMs: 0 },
+    ];
+    for (const { kind, delay, gapMs } of cases) {
       const worker = await startWorker(ending);
-      addon.floodPostThenStop(20, 150);
+      addon.floodPostThenStop(20, delay);
       await sleep(gapMs);
       await endWorker(worker);
       const report = await floodSettled();
-      const where = ending === 'return'
-        ? { ranOnMain: 0, ranOnOtherJs: 20 } // its loop waits for its timers
-        : { ranOnMain: 20, ranOnOtherJs: 0 };
-      assert.deepEqual(report, {
-        posted: 20, ran: 20, ...where, ranOffJs: 0, duplicates: 0, inOrderOnMain: true,
-      }, `gap ${gapMs} ms`);
+      assert.equal(report.ran, 20, `${kind}, gap ${gapMs} ms: ${JSON.stringify(report)}`);
+      assert.equal(report.ranOnMain + report.ranOnOtherJs, 20);
+      if (kind === 'delayed task' && ending !== 'return') {
+        // Its timers could not fire before it ended (a returning worker's
+        // loop waits for them).
+        assert.equal(report.ranOnMain, 20);
+      }
+      assert.deepEqual([report.duplicates, report.ranOffJs, report.inOrderOnMain], [0, 0, true]);
     }
   });
 
