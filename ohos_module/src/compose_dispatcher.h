@@ -46,8 +46,9 @@ public:
     void bindJSEnv(napi_env env);
     void processJSEnv(napi_env env);
 
-    // Both report whether the callback was accepted; a refused callback
-    // never runs, nothing of it is kept, and it is counted as dropped.
+    // Both report whether the callback was accepted (a null one is
+    // ignored). One refused for want of a live environment never runs,
+    // nothing of it is kept, and it is counted for the drop report.
     bool dispatchAsyncTask(float delay, void* data, void (*callback)(void*)) const;
     bool dispatchAsyncWork(void* data, void (*callback)(void*)) const;
     // As dispatchAsyncTask for the module's own posts: a refused one is

@@ -374,6 +374,19 @@ napi_value ServingEnv(napi_env env, napi_callback_info /*info*/)
     return result;
 }
 
+// currentEnvId(): the module's current environment as a BigInt (0 for
+// none, null before attach), to tell the environments of workers apart.
+napi_value CurrentEnvId(napi_env env, napi_callback_info /*info*/)
+{
+    napi_value result = nullptr;
+    if (g_cp.currentEnv == nullptr) {
+        napi_get_null(env, &result);
+        return result;
+    }
+    napi_create_bigint_uint64(env, reinterpret_cast<uintptr_t>(g_cp.currentEnv()), &result);
+    return result;
+}
+
 napi_value BindAddonEnv(napi_env env, napi_callback_info /*info*/)
 {
     g_cp.bindJsEnv(g_addonEnv);
@@ -824,9 +837,13 @@ NAPI_MODULE_INIT()
         std::lock_guard<std::mutex> lock(g_jsThreadsMutex);
         g_jsThreads.insert(std::this_thread::get_id());
     }
-    // A worker thread that loads the addon only marks its thread as a JS
-    // thread: the first (main) environment stays the one the probes use.
+    // A worker thread that loads the addon marks its thread as a JS thread
+    // and may ask for the module's environment; the first (main)
+    // environment stays the one the probes use.
     if (g_addonEnv != nullptr) {
+        napi_property_descriptor property = {"currentEnvId", nullptr, CurrentEnvId, nullptr,
+                                             nullptr,        nullptr, napi_default, nullptr};
+        napi_define_properties(env, exports, 1, &property);
         return exports;
     }
     g_addonEnv = env;
@@ -841,6 +858,7 @@ NAPI_MODULE_INIT()
         {"postStrayTasks", nullptr, PostStrayTasks, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"strayRuns", nullptr, StrayRuns, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"envState", nullptr, EnvState, nullptr, nullptr, nullptr, napi_default, nullptr},
+        {"currentEnvId", nullptr, CurrentEnvId, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"servingEnv", nullptr, ServingEnv, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"requestVsyncMany", nullptr, RequestVsyncMany, nullptr, nullptr, nullptr, napi_default, nullptr},
         {"vsyncManyRuns", nullptr, VsyncManyRuns, nullptr, nullptr, nullptr, napi_default, nullptr},

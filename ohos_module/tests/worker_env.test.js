@@ -19,8 +19,8 @@ async function startWorker(ending) {
     worker.on('error', reject);
     worker.on('exit', resolve);
   });
-  await new Promise((resolve) => worker.once('message', resolve));
-  return { worker, ending, exited };
+  const { envId } = await new Promise((resolve) => worker.once('message', resolve));
+  return { worker, ending, exited, envId };
 }
 
 async function endWorker({ worker, ending, exited }) {
@@ -111,3 +111,19 @@ for (const ending of ENDINGS) {
     assert.equal(addon.servingEnv(), 'module');
   });
 }
+
+test('with two workers bound, the most recently bound one still alive serves, whichever ends first', async () => {
+  const mainEnv = addon.currentEnvId();
+  for (const firstToEnd of [0, 1]) {
+    const workers = [await startWorker('terminate'), await startWorker('exit')];
+    assert.equal(addon.currentEnvId(), workers[1].envId, 'the last bound serves');
+    await endWorker(workers[firstToEnd]);
+    const survivor = workers[1 - firstToEnd];
+    assert.equal(addon.currentEnvId(), survivor.envId);
+    addon.floodPostThenStop(100, 0);
+    const served = await floodSettled();
+    assert.deepEqual([served.ran, served.ranOnOtherJs, served.inOrderOnMain], [100, 100, true]);
+    await endWorker(survivor);
+    assert.equal(addon.currentEnvId(), mainEnv);
+  }
+});
