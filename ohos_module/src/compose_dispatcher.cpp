@@ -116,10 +116,9 @@ void RunItem(napi_env env, DispatchItem* item)
     RunThroughTimer(env, item);
 }
 
-// The thread-safe function carries only wake-ups; the items wait in the
-// dispatcher's queue of their environment, so that those still waiting
-// when the environment is torn down can move on. A null env: the function
-// is being torn down, and the teardown hook has already moved its items.
+// The thread-safe function's callback: one wake-up runs the next item
+// queued for env. A null env: the function is being torn down, and the
+// teardown hook has already moved its items.
 void HandleDispatchItem(napi_env env, napi_value /*jsCallback*/, void* /*context*/, void* /*data*/)
 {
     if (env == nullptr) {
@@ -262,6 +261,12 @@ ComposeDispatcher* ComposeDispatcher::sharedInstance()
     return instance;
 }
 
+std::vector<std::unique_ptr<ComposeDispatcher::Binding>>::iterator ComposeDispatcher::bindingPosition(napi_env env)
+{
+    return std::find_if(bindings_.begin(), bindings_.end(),
+                        [env](const std::unique_ptr<Binding>& binding) { return binding->env == env; });
+}
+
 ComposeDispatcher::Binding* ComposeDispatcher::findBinding(napi_env env) const
 {
     for (const std::unique_ptr<Binding>& binding : bindings_) {
@@ -296,8 +301,7 @@ void ComposeDispatcher::processJSEnv(napi_env env)
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    auto found = std::find_if(bindings_.begin(), bindings_.end(),
-                              [env](const std::unique_ptr<Binding>& binding) { return binding->env == env; });
+    auto found = bindingPosition(env);
     std::unique_ptr<Binding> binding;
     if (found != bindings_.end()) {
         // Binding an environment again makes it the serving one; a provider
@@ -335,9 +339,7 @@ void ComposeDispatcher::OnEnvTeardown(void* arg)
     std::vector<DispatchItem*> dropped;
     {
         std::lock_guard<std::mutex> lock(self->mutex_);
-        auto found = std::find_if(
-            self->bindings_.begin(), self->bindings_.end(),
-            [env](const std::unique_ptr<Binding>& binding) { return binding->env == env; });
+        auto found = self->bindingPosition(env);
         if (found == self->bindings_.end()) {
             return;
         }
@@ -346,11 +348,11 @@ void ComposeDispatcher::OnEnvTeardown(void* arg)
         std::unique_ptr<Binding> gone = std::move(*found);
         self->bindings_.erase(found);
         self->serveLast();
-        // Items that never ran go, in their order, behind those already
-        // waiting in the environment that serves now.
+        // Items that never ran go behind those already waiting in the
+        // environment that serves now, in the order they left the queue:
+        // pending timers, items held back, then those still queued. (A
+        // timer's slot stays with its JS function.)
         Binding* next = self->serving();
-        // In the order they left the queue: pending timers, then items held
-        // back, then those still queued. (The slot stays with its function.)
         std::vector<DispatchItem*> waiting;
         for (TimerSlot* slot : gone->timers) {
             waiting.push_back(slot->item);

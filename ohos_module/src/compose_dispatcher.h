@@ -88,6 +88,7 @@ private:
     ~ComposeDispatcher();
 
     static void OnEnvTeardown(void* env);
+    std::vector<std::unique_ptr<Binding>>::iterator bindingPosition(napi_env env);
     Binding* findBinding(napi_env env) const;
     Binding* serving() const;
     void serveLast();
