@@ -9,6 +9,7 @@ packages=(
   liblldb-15-dev lldb-15 python3-lldb-15
   openjdk-17-jdk-headless junit5
   nodejs libuv1-dev
+  g++-mingw-w64-x86-64-posix
 )
 
 # Node-API headers: a Node.js package from nodejs.org ships them itself; with
