@@ -3,7 +3,9 @@
 #                  so it loads its own library and runs `demo` with nothing else but LLDB
 #   -sources.jar   the Java sources
 #   -javadoc.jar   the API documentation of both native interfaces and their classes
-# Sets NATIVESCOPE_DIST_JAR, NATIVESCOPE_SOURCES_JAR and NATIVESCOPE_JAVADOC_JAR.
+# Sets NATIVESCOPE_DIST_JAR, NATIVESCOPE_SOURCES_JAR and NATIVESCOPE_JAVADOC_JAR here, and hands the three
+# files and the jar's name to the install rules through the global properties NATIVESCOPE_DIST_JARS and
+# NATIVESCOPE_DIST_NAME.
 
 set(NATIVESCOPE_DIST_NAME nativescope-${PROJECT_VERSION})
 set(NATIVESCOPE_DIST_JAR ${CMAKE_CURRENT_BINARY_DIR}/${NATIVESCOPE_DIST_NAME}.jar)
@@ -74,3 +76,8 @@ add_custom_command(
   COMMENT "Generating the API documentation ${NATIVESCOPE_DIST_NAME}-javadoc.jar"
   VERBATIM)
 add_custom_target(nativescope_java_docs ALL DEPENDS ${NATIVESCOPE_SOURCES_JAR} ${NATIVESCOPE_JAVADOC_JAR})
+if(TARGET nativescope_dist_jar)
+  set_property(GLOBAL PROPERTY NATIVESCOPE_DIST_NAME ${NATIVESCOPE_DIST_NAME})
+  set_property(GLOBAL PROPERTY NATIVESCOPE_DIST_JARS
+               ${NATIVESCOPE_DIST_JAR} ${NATIVESCOPE_SOURCES_JAR} ${NATIVESCOPE_JAVADOC_JAR})
+endif()
