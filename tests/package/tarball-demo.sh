@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The packaged tarball on its own: CPack makes it from the build, it is unpacked into an empty folder, and
 # its nativescope-cli runs the demo from another folder with a bare environment (no build paths, no
-# NATIVESCOPE_* settings). Checks the laid-out files, the version and a demo that stops and detaches.
+# NATIVESCOPE_* settings). Checks the laid-out files, the version, a demo that stops and detaches, and that
+# the packaged canvasport loads into node.
 #
 # usage: tarball-demo.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -37,4 +38,13 @@ if [ $status -ne 0 ] || ! grep -q 'stopReason="breakpoint"' "$work/demo.out" \
   echo "demo from the tarball failed (exit $status)"; cat "$work/demo.out"; grep -v '^\[' "$work/demo.err" || true
   exit 1
 fi
-echo "$(basename "$tarball"): files laid out, --version $version, demo stopped at its breakpoint and detached"
+# The packaged module loads into a JS runtime on its own and answers.
+node=$(command -v node) || { echo "no node on PATH"; exit 1; }
+sum=$(cd "$work/elsewhere" && "${bare[@]}" "$node" -e '
+  const m = { exports: {} };
+  process.dlopen(m, process.argv[1]);
+  console.log(m.exports.bridgeAdd(2, 3.5));' "$top/canvasport/libcanvasport.so" 2>/dev/null)
+[ "$sum" = "5.5" ] || { echo "the packaged libcanvasport.so did not load in node (bridgeAdd gave '$sum')"; exit 1; }
+
+echo "$(basename "$tarball"): files laid out, --version $version, demo stopped at its breakpoint and detached," \
+     "canvasport loads"
