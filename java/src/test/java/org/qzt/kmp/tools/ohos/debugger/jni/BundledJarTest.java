@@ -195,6 +195,22 @@ class BundledJarTest {
         }
     }
 
+    @Test
+    void sourcesAndJavadocJarsBesideItCoverBothInterfaces() throws Exception {
+        Path bundled = property("nativescope.test.jar.bundled");
+        String base = bundled.getFileName().toString().replaceAll("\\.jar$", "");
+        List<String> interfaces = List.of("org/qzt/kmp/tools/ohos/debugger/jni/LLDBNativeWrapper", "lldb/debug/LldbDebugEngine");
+        try (JarFile sources = new JarFile(bundled.resolveSibling(base + "-sources.jar").toFile());
+             JarFile javadoc = new JarFile(bundled.resolveSibling(base + "-javadoc.jar").toFile())) {
+            for (String type : interfaces) {
+                assertTrue(sources.getEntry(type + ".java") != null, type + ".java in the sources jar");
+                assertTrue(javadoc.getEntry(type + ".html") != null, type + ".html in the javadoc jar");
+            }
+            assertTrue(sources.getEntry("org/qzt/kmp/tools/ohos/debugger/jni/BuildVersion.java") != null,
+                    "the generated version class is among the sources");
+        }
+    }
+
     @ParameterizedTest
     @CsvSource({
         "Linux, amd64, linux-x86_64",
