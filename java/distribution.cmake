@@ -31,6 +31,10 @@ if(TARGET nativescope)
   if(TARGET nativescope_fixtures)
     get_directory_property(nativescope_fixture_targets DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fixtures
                            DEFINITION NATIVESCOPE_FIXTURES)
+    if(NOT nativescope_fixture_targets)
+      message(WARNING "java/: tests/fixtures lists no debuggees in NATIVESCOPE_FIXTURES; the jar's demo "
+                      "will need -Dnativescope.fixtures.dir")
+    endif()
     foreach(fixture IN LISTS nativescope_fixture_targets)
       list(APPEND nativescope_bundled_fixtures $<TARGET_FILE:${fixture}>)
     endforeach()
