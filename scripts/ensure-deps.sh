@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev
   liblldb-15-dev lldb-15 python3-lldb-15
   openjdk-17-jdk-headless junit5
-  nodejs libuv1-dev
+  nodejs libuv1-dev node-typescript
+  g++-mingw-w64-x86-64-posix
 )
 
 # Node-API headers: a Node.js package from nodejs.org ships them itself; with

@@ -12,6 +12,8 @@ import java.util.List;
 import java.util.Map;
 import java.util.Set;
 
+import org.qzt.kmp.tools.ohos.debugger.jni.BuildVersion;
+import org.qzt.kmp.tools.ohos.debugger.jni.BundledFiles;
 import org.qzt.kmp.tools.ohos.debugger.jni.NativeLibraryLoader;
 
 /**
@@ -31,6 +33,8 @@ import org.qzt.kmp.tools.ohos.debugger.jni.NativeLibraryLoader;
  *     top frame's variables (that interface has no disassembly)
  * nativescope-cli disasm [--fixture NAME] [--break FILE:LINE] [--before N] [--after N]
  *     runs the demo's session and prints only the instruction window of the stopped frame
+ * nativescope-cli --version
+ *     prints the version of this build
  * nativescope-cli attach --platform NAME --url URL --pid PID [--break FILE:LINE] [--kotlin-script PATH]
  *         [--before N] [--after N] [--legacy]
  *     connects the named LLDB platform at URL, attaches to PID, prints the process facts, optionally
@@ -79,6 +83,10 @@ public final class NativescopeCli {
             usage(args.length == 0 ? err : out);
             return args.length == 0 ? EXIT_USAGE : EXIT_OK;
         }
+        if (args.length == 1 && List.of("--version", "version").contains(args[0])) {
+            out.println("nativescope-cli " + BuildVersion.VERSION);
+            return EXIT_OK;
+        }
         String command = args[0];
         Set<String> allowed = COMMAND_OPTIONS.get(command);
         if (allowed == null) {
@@ -107,7 +115,7 @@ public final class NativescopeCli {
             } else {
                 err.println("nativescope-cli: cannot load the nativescope library: " + e
                         + " (set NATIVESCOPE_LIBRARY or -D" + NativeLibraryLoader.LIBRARY_PATH_PROPERTY
-                        + " to the full path of libnativescope.so)");
+                        + " to the full path of the library file)");
             }
             return EXIT_FAILED;
         }
@@ -202,6 +210,7 @@ public final class NativescopeCli {
         to.println("       nativescope-cli disasm [--fixture NAME] [--break FILE:LINE] [--before N] [--after N]");
         to.println("       nativescope-cli attach --platform NAME --url URL --pid PID [--break FILE:LINE]"
                 + " [--kotlin-script PATH] [--before N] [--after N] [--legacy]");
+        to.println("       nativescope-cli --version");
         to.println("  demo     starts a debuggee and a loopback platform, attaches, stops at a breakpoint and"
                 + " shows the stop");
         to.println("  disasm   the demo's session, showing only the instructions around the stopped frame");
@@ -211,8 +220,12 @@ public final class NativescopeCli {
         to.println("  --legacy               run the session through the older lldb.debug.LldbDebugEngine"
                 + " interface");
         to.println("settings (environment variable / system property):");
-        to.println("  NATIVESCOPE_LIBRARY          nativescope.library.path     full path of libnativescope.so");
-        to.println("  NATIVESCOPE_FIXTURES_DIR     nativescope.fixtures.dir     debuggee programs for demo");
+        to.println("  NATIVESCOPE_LIBRARY          nativescope.library.path     full path of libnativescope.so"
+                + " (default: java.library.path, then the copy in the jar)");
+        to.println("  NATIVESCOPE_FIXTURES_DIR     nativescope.fixtures.dir     debuggee programs for demo"
+                + " (default: the ones in the jar)");
+        to.println("                               " + BundledFiles.CACHE_DIR_PROPERTY
+                + "        where the jar's files are extracted");
         to.println("  NATIVESCOPE_LLDB_SERVER      nativescope.lldb.server      lldb-server executable");
         to.println("  NATIVESCOPE_LLDB_PYTHONPATH  nativescope.lldb.pythonpath  directory of LLDB's lldb package");
     }
