@@ -15,6 +15,16 @@ struct FileLineBreakpointCreateResult {
     int line = 0;
 };
 
+// LLDB numbers its own internal breakpoints (shared-library loading, for one) at
+// or below zero; callers only ever own positive ids, so nothing else is touched.
+bool IsUserBreakpointId(int id) { return id > 0; }
+
+// A caller's breakpoint by id; invalid without a target or for a non-user id.
+lldb::SBBreakpoint FindUserBreakpoint(lldb::SBTarget& target, int id) {
+    if (!target.IsValid() || !IsUserBreakpointId(id)) return lldb::SBBreakpoint();
+    return target.FindBreakpointByID(static_cast<lldb::break_id_t>(id));
+}
+
 DebugEvent BreakpointEvent(EventType type, int id) {
     DebugEvent event;
     event.type = type;
@@ -139,15 +149,14 @@ int DebugEngine::AddBreakpointByName(const std::string& name) {
 }
 
 bool DebugEngine::RemoveBreakpoint(int id) {
-    if (!impl->target.IsValid()) return false;
+    if (!impl->target.IsValid() || !IsUserBreakpointId(id)) return false;
     const bool ok = impl->target.BreakpointDelete(static_cast<lldb::break_id_t>(id));
     if (ok) EmitEvent(BreakpointEvent(EventType::BreakpointRemoved, id));
     return ok;
 }
 
 bool DebugEngine::SetBreakpointEnabled(int id, bool enabled) {
-    if (!impl->target.IsValid()) return false;
-    lldb::SBBreakpoint bp = impl->target.FindBreakpointByID(static_cast<lldb::break_id_t>(id));
+    lldb::SBBreakpoint bp = FindUserBreakpoint(impl->target, id);
     if (!bp.IsValid()) return false;
     bp.SetEnabled(enabled);
     EmitEvent(BreakpointEvent(EventType::BreakpointChanged, id));
@@ -155,16 +164,14 @@ bool DebugEngine::SetBreakpointEnabled(int id, bool enabled) {
 }
 
 bool DebugEngine::SetBreakpointCondition(int id, const std::string& condition) {
-    if (!impl->target.IsValid()) return false;
-    lldb::SBBreakpoint bp = impl->target.FindBreakpointByID(static_cast<lldb::break_id_t>(id));
+    lldb::SBBreakpoint bp = FindUserBreakpoint(impl->target, id);
     if (!bp.IsValid()) return false;
     bp.SetCondition(condition.c_str());
     return true;
 }
 
 bool DebugEngine::SetBreakpointIgnoreCount(int id, int count) {
-    if (!impl->target.IsValid()) return false;
-    lldb::SBBreakpoint bp = impl->target.FindBreakpointByID(static_cast<lldb::break_id_t>(id));
+    lldb::SBBreakpoint bp = FindUserBreakpoint(impl->target, id);
     if (!bp.IsValid()) return false;
     bp.SetIgnoreCount(static_cast<uint32_t>(count));
     return true;
