@@ -4,6 +4,7 @@
 
 #include "diagnostics.h"
 #include "engine_impl.h"
+#include "expression_limits.h"
 
 namespace lldb_debug {
 namespace {
@@ -76,6 +77,12 @@ BreakpointResult DebugEngine::SetBreakpoint(const std::string& file, int line, c
     BreakpointResult result;
     if (!impl->target.IsValid()) {
         result.errorMessage = "target invalid";
+        return result;
+    }
+    // LLDB parses a condition at every hit on its own thread; one its stack
+    // cannot take must never get there.
+    if (std::string violation = ExpressionLimitViolation(condition, kMaxConditionBytes); !violation.empty()) {
+        result.errorMessage = "condition refused: " + violation;
         return result;
     }
     std::vector<std::string> candidates;
@@ -165,7 +172,7 @@ bool DebugEngine::SetBreakpointEnabled(int id, bool enabled) {
 
 bool DebugEngine::SetBreakpointCondition(int id, const std::string& condition) {
     lldb::SBBreakpoint bp = FindUserBreakpoint(impl->target, id);
-    if (!bp.IsValid()) return false;
+    if (!bp.IsValid() || !ExpressionLimitViolation(condition, kMaxConditionBytes).empty()) return false;
     bp.SetCondition(condition.c_str());
     return true;
 }
