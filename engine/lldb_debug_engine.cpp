@@ -1,11 +1,13 @@
 // Engine object: construction, LLDB's once-per-process start, environment
 // handover, callback, detach and teardown.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "engine_impl.h"
 #include "env_switches.h"
+#include "process_rest.h"
 #include "python_home.h"
 #include "python_symbols.h"
 
@@ -13,6 +15,8 @@ namespace lldb_debug {
 namespace {
 std::once_flag g_gSbDebuggerInitOnce;
 std::atomic<bool> g_gLldbTerminated{false};
+
+constexpr int kDetachRestBudgetMs = 5000;
 
 }  // namespace
 
@@ -66,8 +70,15 @@ void DebugEngine::EmitEvent(const DebugEvent& event) {
 
 bool DebugEngine::Detach() {
     if (!impl->process.IsValid()) return false;
-    const lldb::StateType state = impl->process.GetState();
-    if (state != lldb::eStateInvalid && state != lldb::eStateDetached && state != lldb::eStateExited) {
+    // Detaching while LLDB still handles a stop (a breakpoint hit just after a
+    // resume, say) races its stop processing against the teardown of threads and
+    // breakpoint sites and can crash the host. So the process is first brought to
+    // rest with every stop published; only then is it let go.
+    const RestOutcome rest = BringProcessToRest(impl->process, impl->listener, kDetachRestBudgetMs);
+    if (rest == RestOutcome::TimedOut) {
+        std::fprintf(stderr, "[ENGINE_FLOW][detach] WARN process did not come to rest in %dms\n", kDetachRestBudgetMs);
+    }
+    if (rest != RestOutcome::Gone) {
         lldb::SBError error = impl->process.Detach();
         if (error.Fail()) impl->process.Destroy();
     }

@@ -4,6 +4,7 @@
 
 #include "diagnostics.h"
 #include "engine_impl.h"
+#include "expression_limits.h"
 
 namespace lldb_debug {
 namespace {
@@ -14,6 +15,16 @@ struct FileLineBreakpointCreateResult {
     std::string path;
     int line = 0;
 };
+
+// LLDB numbers its own internal breakpoints (shared-library loading, for one) at
+// or below zero; callers only ever own positive ids, so nothing else is touched.
+bool IsUserBreakpointId(int id) { return id > 0; }
+
+// A caller's breakpoint by id; invalid without a target or for a non-user id.
+lldb::SBBreakpoint FindUserBreakpoint(lldb::SBTarget& target, int id) {
+    if (!target.IsValid() || !IsUserBreakpointId(id)) return lldb::SBBreakpoint();
+    return target.FindBreakpointByID(static_cast<lldb::break_id_t>(id));
+}
 
 DebugEvent BreakpointEvent(EventType type, int id) {
     DebugEvent event;
@@ -66,6 +77,12 @@ BreakpointResult DebugEngine::SetBreakpoint(const std::string& file, int line, c
     BreakpointResult result;
     if (!impl->target.IsValid()) {
         result.errorMessage = "target invalid";
+        return result;
+    }
+    // LLDB parses a condition at every hit on its own thread; one its stack
+    // cannot take must never get there.
+    if (std::string violation = ExpressionLimitViolation(condition, kMaxConditionBytes); !violation.empty()) {
+        result.errorMessage = "condition refused: " + violation;
         return result;
     }
     std::vector<std::string> candidates;
@@ -139,15 +156,14 @@ int DebugEngine::AddBreakpointByName(const std::string& name) {
 }
 
 bool DebugEngine::RemoveBreakpoint(int id) {
-    if (!impl->target.IsValid()) return false;
+    if (!impl->target.IsValid() || !IsUserBreakpointId(id)) return false;
     const bool ok = impl->target.BreakpointDelete(static_cast<lldb::break_id_t>(id));
     if (ok) EmitEvent(BreakpointEvent(EventType::BreakpointRemoved, id));
     return ok;
 }
 
 bool DebugEngine::SetBreakpointEnabled(int id, bool enabled) {
-    if (!impl->target.IsValid()) return false;
-    lldb::SBBreakpoint bp = impl->target.FindBreakpointByID(static_cast<lldb::break_id_t>(id));
+    lldb::SBBreakpoint bp = FindUserBreakpoint(impl->target, id);
     if (!bp.IsValid()) return false;
     bp.SetEnabled(enabled);
     EmitEvent(BreakpointEvent(EventType::BreakpointChanged, id));
@@ -155,16 +171,14 @@ bool DebugEngine::SetBreakpointEnabled(int id, bool enabled) {
 }
 
 bool DebugEngine::SetBreakpointCondition(int id, const std::string& condition) {
-    if (!impl->target.IsValid()) return false;
-    lldb::SBBreakpoint bp = impl->target.FindBreakpointByID(static_cast<lldb::break_id_t>(id));
-    if (!bp.IsValid()) return false;
+    lldb::SBBreakpoint bp = FindUserBreakpoint(impl->target, id);
+    if (!bp.IsValid() || !ExpressionLimitViolation(condition, kMaxConditionBytes).empty()) return false;
     bp.SetCondition(condition.c_str());
     return true;
 }
 
 bool DebugEngine::SetBreakpointIgnoreCount(int id, int count) {
-    if (!impl->target.IsValid()) return false;
-    lldb::SBBreakpoint bp = impl->target.FindBreakpointByID(static_cast<lldb::break_id_t>(id));
+    lldb::SBBreakpoint bp = FindUserBreakpoint(impl->target, id);
     if (!bp.IsValid()) return false;
     bp.SetIgnoreCount(static_cast<uint32_t>(count));
     return true;

@@ -1,8 +1,26 @@
 // Expression evaluation in one frame; the result is converted like a variable.
 #include "engine_impl.h"
+#include "expression_limits.h"
+#include "large_stack_thread.h"
 #include "sbvalue_to_variable.h"
 
 namespace lldb_debug {
+namespace {
+
+void EvaluateInFrame(lldb::SBFrame& frame, const std::string& expression, EvalResult& result) {
+    lldb::SBValue value = frame.EvaluateExpression(expression.c_str());
+    if (value.IsValid() && !value.GetError().Fail()) {
+        result.success = true;
+        result.result = SbValueToVariable(frame, value, "", expression);
+        result.result.valueType = ValueType::ConstResult;
+        return;
+    }
+    lldb::SBError error = value.GetError();  // keeps the message text alive
+    const char* message = value.IsValid() ? error.GetCString() : nullptr;
+    result.error = message != nullptr && message[0] != '\0' ? message : "evaluation failed";
+}
+
+}  // namespace
 
 EvalResult DebugEngine::Evaluate(int32_t threadArgument, int32_t frameIndex, const std::string& expression) {
     EvalResult result;
@@ -24,16 +42,14 @@ EvalResult DebugEngine::Evaluate(int32_t threadArgument, int32_t frameIndex, con
         result.error = "invalid frame";
         return result;
     }
-    lldb::SBValue value = frame.EvaluateExpression(expression.c_str());
-    if (value.IsValid() && !value.GetError().Fail()) {
-        result.success = true;
-        result.result = SbValueToVariable(frame, value, "", expression);
-        result.result.valueType = ValueType::ConstResult;
+    // LLDB's parser recurses along the text; on the caller's thread (a Java
+    // thread may have 1 MiB of stack) a long or deep text would overflow it.
+    if (std::string violation = ExpressionLimitViolation(expression, kMaxExpressionBytes); !violation.empty()) {
+        result.error = violation;
         return result;
     }
-    lldb::SBError error = value.GetError();  // keeps the message text alive
-    const char* message = value.IsValid() ? error.GetCString() : nullptr;
-    result.error = message != nullptr && message[0] != '\0' ? message : "evaluation failed";
+    const bool ran = RunOnLargeStack(kEvaluationStackBytes, [&] { EvaluateInFrame(frame, expression, result); });
+    if (!ran) result.error = "evaluation thread could not be started";
     return result;
 }
 

@@ -3,11 +3,11 @@
 // resulting stop comes through the event pump.
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "diagnostics.h"
 #include "engine_impl.h"
 #include "env_switches.h"
+#include "process_rest.h"
 #include "run_control.h"
 
 namespace lldb_debug {
@@ -16,7 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStopPollBudgetMs = 5000;
-constexpr int kStopPollSleepMs = 10;
 // Other threads run only while the step needs them to.
 constexpr lldb::RunMode kOnlyDuringStepping = lldb::eOnlyDuringStepping;
 
@@ -30,18 +29,6 @@ const char* ErrorText(const lldb::SBError& error) {
 
 unsigned long long Tid(const lldb::SBThread& thread) {
     return thread.IsValid() ? static_cast<unsigned long long>(thread.GetThreadID()) : 0ull;
-}
-
-// Polls until the process rests (stopped or crashed); gives up at once when it
-// is gone, and after the budget otherwise.
-bool PollUntilStopped(lldb::SBProcess& process) {
-    for (int i = 0; i < kStopPollBudgetMs / kStopPollSleepMs; ++i) {
-        const lldb::StateType state = process.GetState();
-        if (state == lldb::eStateStopped || state == lldb::eStateCrashed) return true;
-        if (state == lldb::eStateInvalid || state == lldb::eStateDetached || state == lldb::eStateExited) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollSleepMs));
-    }
-    return false;
 }
 
 }  // namespace
@@ -61,21 +48,23 @@ lldb::SBThread ResolveSbThreadForStep(lldb::SBProcess& process, int64_t threadId
     return process.GetThreadAtIndex(0);
 }
 
-void EnsureStoppedBeforeStepOps(lldb::SBProcess& process, const char* opName) {
+bool EnsureStoppedBeforeStepOps(lldb::SBProcess& process, lldb::SBListener& listener, const char* opName) {
     const Clock::time_point start = Clock::now();
     const int state = static_cast<int>(process.GetState());
-    const bool running = lldb::SBDebugger::StateIsRunningState(static_cast<lldb::StateType>(state));
+    // The public state lags a resume that LLDB has not published yet, and a stop
+    // whose event is still queued; the run lock is exact at both ends.
+    const bool running =
+        lldb::SBDebugger::StateIsRunningState(static_cast<lldb::StateType>(state)) || ProcessRunLockHeld(process);
     std::fprintf(stderr, "[ENGINE_FLOW][%s] pre-step processState=%d (%s) runningOrStepping=%d\n", opName, state,
                  ProcessStateName(state), running ? 1 : 0);
     if (!running) {
         LogStepTimingMs("EnsureStoppedBeforeStepOps.already_stopped", MsSince(start));
-        return;
+        return true;
     }
     std::fprintf(stderr, "[ENGINE_FLOW][%s] process RUNNING/STEPPING; Stop() then poll up to %dms\n", opName,
                  kStopPollBudgetMs);
     const Clock::time_point pollStart = Clock::now();
-    process.Stop();
-    const bool stopped = PollUntilStopped(process);
+    const bool stopped = BringProcessToRest(process, listener, kStopPollBudgetMs) == RestOutcome::Resting;
     LogStepTimingMs("EnsureStoppedBeforeStepOps.poll", MsSince(pollStart));
     if (stopped) {
         std::fprintf(stderr, "[ENGINE_FLOW][%s] PollUntilStopped OK\n", opName);
@@ -85,6 +74,7 @@ void EnsureStoppedBeforeStepOps(lldb::SBProcess& process, const char* opName) {
                      ProcessStateName(now));
     }
     LogStepTimingMs("EnsureStoppedBeforeStepOps", MsSince(start));
+    return stopped;
 }
 
 namespace {
@@ -96,30 +86,14 @@ bool Prologue(DebugEngine& engine, DebugEngine::Impl& impl) {
     return impl.process.IsValid();
 }
 
-// LLDB finishes a stop only when its event is taken off the listener; a step
-// started before that can be swallowed by the late processing of the stop and
-// never complete. So the stop forced before a step is taken here (its running
-// predecessors with it); the step's own stop follows through the pump as usual.
-void TakeForcedStopEvent(DebugEngine::Impl& impl) {
-    lldb::SBBroadcaster broadcaster = impl.process.GetBroadcaster();
-    lldb::SBEvent ev;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kStopPollBudgetMs);
-    while (Clock::now() < deadline &&
-           impl.listener.WaitForEventForBroadcasterWithType(1, broadcaster, lldb::SBProcess::eBroadcastBitStateChanged, ev)) {
-        const lldb::StateType state = lldb::SBProcess::GetStateFromEvent(ev);
-        if (!lldb::SBDebugger::StateIsRunningState(state) && !lldb::SBProcess::GetRestartedFromEvent(ev)) return;
-    }
-}
-
 // Prologue, stop-before-step and thread choice shared by every step; an invalid
 // result means "do not step".
 lldb::SBThread PrepareStep(DebugEngine& engine, DebugEngine::Impl& impl, const char* opName, int64_t threadId,
                            bool* ready) {
     *ready = Prologue(engine, impl);
     if (!*ready) return lldb::SBThread();
-    const bool wasRunning = lldb::SBDebugger::StateIsRunningState(impl.process.GetState());
-    EnsureStoppedBeforeStepOps(impl.process, opName);
-    if (wasRunning) TakeForcedStopEvent(impl);
+    // A process that would not stop cannot step; stepping anyway only fails later.
+    if (!EnsureStoppedBeforeStepOps(impl.process, impl.listener, opName)) return lldb::SBThread();
     lldb::SBThread thread = ResolveSbThreadForStep(impl.process, threadId);
     if (threadId != 0 && thread.IsValid()) impl.process.SetSelectedThread(thread);
     return thread;
@@ -184,7 +158,8 @@ bool DebugEngine::StepInto(int64_t threadId) {
         std::fprintf(stderr, "[ENGINE_FLOW][stepInto] FAIL no valid thread\n");
         return false;
     }
-    thread.StepInto(kOnlyDuringStepping);
+    lldb::SBError error;
+    thread.StepInto(nullptr, LLDB_INVALID_LINE_NUMBER, error, kOnlyDuringStepping);
     // Asynchronous: this is the frame the step started from.
     lldb::SBFrame frame = thread.GetSelectedFrame();
     const char* fn = frame.IsValid() ? frame.GetFunctionName() : nullptr;
@@ -193,8 +168,9 @@ bool DebugEngine::StepInto(int64_t threadId) {
                  "stop)\n",
                  Tid(thread), frame.IsValid() ? static_cast<unsigned long long>(frame.GetPC()) : 0ull,
                  fn != nullptr ? fn : "?");
+    if (error.Fail()) std::fprintf(stderr, "[ENGINE_FLOW][stepInto] FAIL err=%s\n", ErrorText(error));
     LogStepTimingMs("StepInto", MsSince(start));
-    return true;
+    return error.Success();
 }
 
 bool DebugEngine::StepInto() { return StepInto(0); }
@@ -224,9 +200,11 @@ bool StepOneInstruction(DebugEngine& engine, DebugEngine::Impl& impl, int64_t th
     lldb::SBThread thread =
         PrepareStep(engine, impl, over ? "stepInstructionOver" : "stepInstructionInto", threadId, &ready);
     if (!thread.IsValid()) return false;
-    thread.StepInstruction(over);
+    lldb::SBError error;
+    thread.StepInstruction(over, error);
     std::fprintf(stderr, "[ENGINE_FLOW][%s] sent lldb_tid=%llu\n", tag, Tid(thread));
-    return true;
+    if (error.Fail()) std::fprintf(stderr, "[ENGINE_FLOW][%s] FAIL err=%s\n", tag, ErrorText(error));
+    return error.Success();
 }
 
 }  // namespace

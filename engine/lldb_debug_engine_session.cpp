@@ -2,6 +2,7 @@
 // interpreter commands.
 #include <cstdio>
 
+#include "command_quoting.h"
 #include "engine_impl.h"
 #include "env_switches.h"
 
@@ -135,7 +136,8 @@ bool DebugEngine::AppendDebugFileSearchPaths(const std::string& path) {
 bool DebugEngine::ImportKotlinScript(const std::string& scriptPath, std::string* output) {
     if (scriptPath.empty()) return true;
     SetProcessEnv("OHOS_KMP_KOTLIN_LLDB_ROOT", scriptPath.c_str());
-    const std::string command = "command script import " + scriptPath;
+    // One argument whatever the path holds (Windows installs live under "Program Files").
+    const std::string command = "command script import " + QuoteCommandArgument(scriptPath);
     const CommandOutcome outcome = RunCommand(impl->debugger, command);
     if (output != nullptr) *output = CollectOutput(outcome);
     if (!outcome.succeeded) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 namespace lldb {
+class SBListener;
 class SBProcess;
 class SBThread;
 }  // namespace lldb
@@ -16,8 +17,10 @@ namespace lldb_debug {
 // The result may be invalid.
 lldb::SBThread ResolveSbThreadForStep(lldb::SBProcess& process, int64_t threadId);
 
-// Stops a running process and polls up to 5000 ms for it to come to rest; the
-// caller steps afterwards in every case. `opName` tags the log lines.
-void EnsureStoppedBeforeStepOps(lldb::SBProcess& process, const char* opName);
+// Stops a running process and waits up to 5000 ms for it to come to rest, taking
+// its stop events off `listener` (the step's own stop follows through the pump).
+// False when the process is not at rest afterwards: a step cannot start then.
+// `opName` tags the log lines.
+bool EnsureStoppedBeforeStepOps(lldb::SBProcess& process, lldb::SBListener& listener, const char* opName);
 
 }  // namespace lldb_debug

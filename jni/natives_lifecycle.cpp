@@ -33,11 +33,17 @@ bool ReadEnvMap(JNIEnv* env, jobject map, lldb_debug::EnvPairs& pairs) {
 
     jclass stringClass = env->FindClass("java/lang/String");
     if (stringClass == nullptr) return false;
-    while (env->CallBooleanMethod(iterator, hasNext) == JNI_TRUE) {
+    // Every call into Java may throw (a map of the caller's own making can do
+    // anything); each is checked before the next JNI call.
+    while (true) {
+        const jboolean more = env->CallBooleanMethod(iterator, hasNext);
         if (env->ExceptionCheck()) return false;
+        if (more != JNI_TRUE) break;
         jobject entry = env->CallObjectMethod(iterator, next);
-        if (entry == nullptr || env->ExceptionCheck()) break;
+        if (env->ExceptionCheck()) return false;
+        if (entry == nullptr) break;
         jobject key = env->CallObjectMethod(entry, getKey);
+        if (env->ExceptionCheck()) return false;
         jobject value = env->CallObjectMethod(entry, getValue);
         if (env->ExceptionCheck()) return false;
         // Only strings can be read as text; anything else is skipped like a null.

@@ -168,3 +168,27 @@ TEST(Breakpoints, AutoContinuedStopsAreReportedAsRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ids at or below zero belong to LLDB's own breakpoints (the shared-library
+// loading one among them); no operation may reach them.
+TEST(Breakpoints, IdsAtOrBelowZeroAreRefusedEverywhere) {
+    AttachedEngine s("run_control_target", {"hot"});
+    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    DebugEngine& e = *s.engine;
+    std::string internalBefore;
+    ASSERT_TRUE(e.HandleInterpreterCommand("breakpoint list --internal", &internalBefore));
+    for (int id : {0, -1, -2}) {
+        EXPECT_FALSE(e.RemoveBreakpoint(id)) << id;
+        EXPECT_FALSE(e.SetBreakpointEnabled(id, false)) << id;
+        EXPECT_FALSE(e.SetBreakpointCondition(id, "0")) << id;
+        EXPECT_FALSE(e.SetBreakpointIgnoreCount(id, 5)) << id;
+    }
+    std::string internalAfter;
+    ASSERT_TRUE(e.HandleInterpreterCommand("breakpoint list --internal", &internalAfter));
+    EXPECT_EQ(internalAfter, internalBefore);
+    EXPECT_NE(internalAfter.find("-1:"), std::string::npos) << internalAfter;
+}
+
+}  // namespace

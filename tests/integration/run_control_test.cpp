@@ -1,5 +1,7 @@
 #include <signal.h>
 
+#include <chrono>
+
 #include "engine_fixture.h"
 #include "event_waiting.h"
 
@@ -207,6 +209,36 @@ TEST(RunControl, EverythingFailsWithoutAProcess) {
     EXPECT_EQ(e.ResolveThreadProcessIndexById(1), -1);
     EXPECT_EQ(e.GetSelectedThreadId(), 0);
     EXPECT_TRUE(e.GetBreakpoints().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Each step asked for while the process runs towards hot breakpoints: it comes
+// back within the stop-first bound and its answer is true only when it stepped.
+TEST(RunControl, StepsOnARunningProcessAnswerWithinTheirBound) {
+    AttachedEngine s("run_control_target", {"hot"});
+    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    DebugEngine& e = *s.engine;
+    ASSERT_TRUE(e.SetBreakpoint(kFixtureSource, kHotLoop, "", {}).valid);
+    const std::pair<const char*, bool (DebugEngine::*)(int64_t)> steps[] = {
+        {"stepOver", &DebugEngine::StepOver},
+        {"stepInto", &DebugEngine::StepInto},
+        {"stepOut", &DebugEngine::StepOut},
+        {"stepInstructionInto", &DebugEngine::StepInstructionInto},
+        {"stepInstructionOver", &DebugEngine::StepInstructionOver},
+    };
+    for (const auto& [name, step] : steps) {
+        ASSERT_TRUE(e.ContinueProcess()) << name;  // the breakpoint is hit within microseconds
+        const auto start = std::chrono::steady_clock::now();
+        const bool stepped = (e.*step)(0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500)) << name;
+        EXPECT_TRUE(stepped) << name;
+        DebugEvent ev;
+        ASSERT_TRUE(NextRest(e, ev)) << name;
+        EXPECT_EQ(ev.newState, ProcessState::Stopped) << name;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using nativescope::IsAllAscii;
+using nativescope::Utf16UnitsToUtf8;
 using nativescope::Utf8ToUtf16Units;
 
 namespace {
@@ -44,6 +45,55 @@ TEST(Utf8Ascii, DetectsHighBytesAnywhere) {
     EXPECT_TRUE(IsAllAscii(std::string("abc\0def", 7)));
     EXPECT_FALSE(IsAllAscii("abc\x80"));
     EXPECT_TRUE(IsAllAscii(""));
+}
+
+struct EncodeCase {
+    const char* label;
+    std::u16string units;
+    std::string bytes;
+};
+
+class Utf16Encoding : public ::testing::TestWithParam<EncodeCase> {};
+
+std::string Encode(const std::u16string& units) { return Utf16UnitsToUtf8(units.data(), units.size()); }
+
+TEST_P(Utf16Encoding, GivesValidUtf8) { EXPECT_EQ(Encode(GetParam().units), GetParam().bytes) << GetParam().label; }
+
+const std::string kReplacementBytes = "\xEF\xBF\xBD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf16Encoding,
+    ::testing::Values(
+        EncodeCase{"ascii", u"abc", "abc"},
+        EncodeCase{"U+0000 is a NUL byte, not C0 80", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+        EncodeCase{"two-byte", u"caf\u00E9", "caf\xC3\xA9"},
+        EncodeCase{"three-byte", u"\u20AC\uFFFF", "\xE2\x82\xAC\xEF\xBF\xBF"},
+        EncodeCase{"surrogate pair is one four-byte sequence", u"abc\U0001F600", "abc\xF0\x9F\x98\x80"},
+        EncodeCase{"highest code point", u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+        EncodeCase{"unpaired high at end", std::u16string(u"a") + char16_t(0xD83D), "a" + kReplacementBytes},
+        EncodeCase{"unpaired low", std::u16string(1, char16_t(0xDE00)) + u"b", kReplacementBytes + "b"},
+        EncodeCase{"high followed by non-surrogate keeps it",
+                   std::u16string(1, char16_t(0xD83D)) + u"x", kReplacementBytes + "x"},
+        EncodeCase{"two highs then a low pair the second",
+                   std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)},
+                   kReplacementBytes + "\xF0\x9F\x98\x80"},
+        EncodeCase{"reversed pair", std::u16string{char16_t(0xDE00), char16_t(0xD83D)},
+                   kReplacementBytes + kReplacementBytes}));
+
+// Every well-formed sequence of code points survives UTF-16 -> UTF-8 -> UTF-16,
+// and each UTF-8 result decodes without a replacement character.
+TEST(Utf16RoundTrip, EveryCodePointSurvives) {
+    std::u16string all;
+    for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        if (cp < 0x10000) {
+            all.push_back(static_cast<char16_t>(cp));
+        } else {
+            all.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            all.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        }
+    }
+    EXPECT_EQ(Utf8ToUtf16Units(Encode(all)), all);
 }
 
 }  // namespace

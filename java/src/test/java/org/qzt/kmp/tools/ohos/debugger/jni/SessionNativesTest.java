@@ -287,7 +287,7 @@ class SessionNativesTest {
             assertFalse(results.get(0).ok);
             assertTrue(results.get(0).output.contains(missing), () -> "LLDB's message: " + results.get(0));
             assertTrue(Arrays.asList(run.stderr.split("\n"))
-                            .contains("[LLDB_IMPORT] failed cmd=command script import " + missing),
+                            .contains("[LLDB_IMPORT] failed cmd=command script import \"" + missing + "\""),
                     run::toString);
         }
 

@@ -2,6 +2,7 @@ package org.qzt.kmp.tools.ohos.debugger.testsupport;
 
 import java.io.File;
 import java.io.IOException;
+import java.lang.management.ManagementFactory;
 import java.net.URISyntaxException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -25,6 +26,7 @@ import org.qzt.kmp.tools.ohos.debugger.jni.NativeLibraryLoader;
  */
 public final class ChildJvm {
     private static final long TIMEOUT_SECONDS = 120;
+    private static final String CHECK_JNI = "-Xcheck:jni";
     private static final String[] FORWARDED_PROPERTIES = {
         NativeLibraryLoader.LIBRARY_PATH_PROPERTY,
         LocalSetup.FIXTURES_DIR_PROPERTY,
@@ -54,6 +56,10 @@ public final class ChildJvm {
                 command.add("-D" + property + "=" + value);
             }
         }
+        // JNI checking follows this JVM, and the child's findings surface in this JVM's output.
+        if (ManagementFactory.getRuntimeMXBean().getInputArguments().contains(CHECK_JNI)) {
+            command.add(CHECK_JNI);
+        }
         command.add("-cp");
         command.add(classPath(mainClass, LLDBNativeWrapper.class));
         command.add(mainClass.getName());
@@ -76,8 +82,12 @@ public final class ChildJvm {
                 process.descendants().forEach(ProcessHandle::destroyForcibly);
                 process.destroyForcibly();
             }
-            return new ChildJvm(process.exitValue(), Files.readString(out, StandardCharsets.UTF_8),
+            ChildJvm child = new ChildJvm(process.exitValue(), Files.readString(out, StandardCharsets.UTF_8),
                     Files.readString(err, StandardCharsets.UTF_8));
+            (child.stdout + child.stderr).lines()
+                    .filter(line -> line.contains("in native method"))
+                    .forEach(line -> System.out.println("child JVM: " + line));
+            return child;
         } finally {
             Files.deleteIfExists(out);
             Files.deleteIfExists(err);
