@@ -25,6 +25,17 @@ std::string NameOf(lldb::SBValue& value) {
 
 lldb::SBValueList FrameVariables(lldb::SBFrame& frame) { return frame.GetVariables(true, true, false, true); }
 
+// A frame variable without its formatter (synthetic) form. The frame's value
+// object may be a previous stop's (see ReadRootAfresh), and any question through
+// the synthetic form would build a provider there only to be thrown away: names,
+// scope, declarations and raw values read the same without it, and rows and
+// children come from RootForStop.
+lldb::SBValue FrameVariableAt(lldb::SBValueList& list, uint32_t index) {
+    lldb::SBValue value = list.GetValueAtIndex(index);
+    if (value.IsValid()) value.SetPreferSyntheticValue(false);
+    return value;
+}
+
 // The thread a page (or a child id made by a page) means: T0 is the selected
 // thread, falling back to the thread at position 0.
 lldb::SBThread PickThread(lldb::SBProcess& process, int32_t t, const char** label) {
@@ -82,7 +93,7 @@ void LogVariablesPageRawLocalsDiag(const LogVariablesPageRawLocalsDiagParams& p)
                  OrUnknown(p.frame->GetFunctionName()), static_cast<unsigned long long>(p.frame->GetPC()), p.rawCount);
     const uint32_t shown = p.rawCount < 24 ? p.rawCount : 24;
     for (uint32_t i = 0; i < shown; ++i) {
-        lldb::SBValue value = p.list->GetValueAtIndex(i);
+        lldb::SBValue value = FrameVariableAt(*p.list, i);
         std::fprintf(stderr, "  raw[%u] -> %s\n", i, value.IsValid() ? OrUnknown(value.GetName()) : "?");
     }
     if (p.rawCount > 24) std::fprintf(stderr, "  ... %u total raw locals\n", p.rawCount);
@@ -123,9 +134,14 @@ lldb::SBValue ReadRootAfresh(lldb::SBValue& frameValue) {
     lldb::SBType type = frameValue.GetType();
     const char* name = frameValue.GetName();
     const lldb::addr_t address = frameValue.GetLoadAddress();
-    if (!type.IsValid() || name == nullptr || address == LLDB_INVALID_ADDRESS || address == 0) return frameValue;
+    if (!type.IsValid() || name == nullptr || address == LLDB_INVALID_ADDRESS || address == 0) {
+        frameValue.SetPreferSyntheticValue(true);
+        return frameValue;
+    }
     lldb::SBValue fresh = frameValue.CreateValueFromAddress(name, address, type);
-    return fresh.IsValid() && !fresh.GetError().Fail() ? fresh : frameValue;
+    if (!fresh.IsValid() || fresh.GetError().Fail()) fresh = frameValue;  // e.g. held in a register
+    fresh.SetPreferSyntheticValue(true);
+    return fresh;
 }
 
 lldb::SBValue RootForStop(DebugEngine::Impl& impl, lldb::SBThread& thread, uint32_t frameIndex, uint32_t rawIndex,
@@ -183,7 +199,7 @@ void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVaria
     if (p.filtered != nullptr) *p.filtered = true;
     StaticFormReads staticForm;
     for (uint32_t i = 0; i < p.rawCount; ++i) {
-        lldb::SBValue value = p.list->GetValueAtIndex(i);
+        lldb::SBValue value = FrameVariableAt(*p.list, i);
         if (!value.IsValid()) continue;
         staticForm.Prepare(value);
         const char* name = value.GetName();
@@ -220,7 +236,7 @@ void AppendVariablesPageResultSlice(DebugEngine::Impl& impl, const AppendVariabl
     StaticFormReads staticForm;
     for (size_t position = p.first; position < p.end && position < p.indices->size(); ++position) {
         const uint32_t raw = (*p.indices)[position];
-        lldb::SBValue value = p.list->GetValueAtIndex(raw);
+        lldb::SBValue value = FrameVariableAt(*p.list, raw);
         if (!value.IsValid()) continue;
         if (!p.valuesPrepared) staticForm.Prepare(value);
         lldb::SBValue root = RootForStop(impl, *p.thread, static_cast<uint32_t>(p.f), raw, value);
@@ -359,7 +375,7 @@ ListedChild ResolveIdValue(DebugEngine::Impl& impl, lldb::SBThread& thread, lldb
         return {};
     }
     uint32_t rootIndex = varIndex;
-    lldb::SBValue frameValue = list.GetValueAtIndex(varIndex);
+    lldb::SBValue frameValue = FrameVariableAt(list, varIndex);
     if (!frameValue.IsValid()) {
         LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL GetValueAtIndex invalid\n");
         return {};
@@ -371,7 +387,7 @@ ListedChild ResolveIdValue(DebugEngine::Impl& impl, lldb::SBThread& thread, lldb
                             rootName.c_str(), got.c_str());
             bool rebound = false;
             for (uint32_t k = 0; k < size; ++k) {
-                lldb::SBValue candidate = list.GetValueAtIndex(k);
+                lldb::SBValue candidate = FrameVariableAt(list, k);
                 if (candidate.IsValid() && NameOf(candidate) == rootName) {
                     frameValue = candidate;
                     rootIndex = k;
@@ -699,7 +715,7 @@ std::vector<Variable> DebugEngine::GetChildVariablesByPath(int32_t threadIndex, 
     const uint32_t size = list.GetSize();
     const StopPosition stop = ReadStopPosition(frame);
     for (uint32_t k = 0; k < size; ++k) {
-        lldb::SBValue value = list.GetValueAtIndex(k);
+        lldb::SBValue value = FrameVariableAt(list, k);
         if (!value.IsValid() || NameOf(value) != names[0] || !value.IsInScope() || !ReachedBySourceOrder(stop, value)) {
             continue;
         }
