@@ -70,6 +70,7 @@ void DebugEngine::EmitEvent(const DebugEvent& event) {
 
 bool DebugEngine::Detach() {
     if (!impl->process.IsValid()) return false;
+    ClearFrameVariablesPageCache();  // the cached values belong to this process
     // Detaching while LLDB still handles a stop (a breakpoint hit just after a
     // resume, say) races its stop processing against the teardown of threads and
     // breakpoint sites and can crash the host. So the process is first brought to
