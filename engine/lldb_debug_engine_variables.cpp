@@ -7,6 +7,7 @@
 #include "engine_impl.h"
 #include "env_switches.h"
 #include "kotlin_object_decoding.h"
+#include "scalar_array_children.h"
 #include "sbvalue_to_variable.h"
 #include "variable_ids.h"
 
@@ -396,6 +397,37 @@ std::vector<Variable> CollectVariableChildrenBody(lldb::SBProcess process, const
         }
     };
 
+    // An array of scalars is read with one memory read and formatted from the bytes.
+    auto listScalarArray = [&](lldb::SBValue& array, uint32_t n) {
+        const auto c0 = Clock::now();
+        const size_t before = out.size();
+        ScalarArrayChildrenRequest request;
+        request.frame = &frame;
+        request.array = &array;
+        request.childCount = n;
+        request.first = window.first;
+        request.end = window.end;
+        request.parentTypeName = &parentType;
+        request.idOf = [&](uint32_t index) {
+            std::vector<int32_t> childPath = path;
+            childPath.push_back(static_cast<int32_t>(index));
+            return MakeVariableId(static_cast<int32_t>(tid), static_cast<int32_t>(fid), static_cast<int32_t>(varIndex),
+                                  childPath, rootName);
+        };
+        if (!AppendScalarArrayChildren(request, &out)) return false;
+        sumConvertMs += KotlinTypeElapsedMs(c0, Clock::now());
+        if (LldbDebugVariableFlow()) {
+            for (size_t k = before; k < out.size(); ++k) {
+                const Variable& record = out[k];
+                LogVariableFlow("[VAR_FLOW][getVariableChildren]   [%zu] child id=%s name=%s hasChildren=%d numChildren=%d\n",
+                                window.first + (k - before), record.variableId.c_str(),
+                                record.name.empty() ? "?" : record.name.c_str(), record.hasChildren ? 1 : 0,
+                                static_cast<int>(record.numChildren));
+            }
+        }
+        return true;
+    };
+
     if (object.IsValid()) {
         lldb::SBValue list = PickValueForChildEnumeration(object);
         const uint32_t nd = list.GetNumChildren();
@@ -440,7 +472,7 @@ std::vector<Variable> CollectVariableChildrenBody(lldb::SBProcess process, const
     const uint32_t n = enumValue.GetNumChildren();
     const double countMs = KotlinTypeElapsedMs(n0, Clock::now());
     LogVariableFlow("[VAR_FLOW][getVariableChildren] iterating GetChildAtIndex n=%u\n", n);
-    listChildren(enumValue, n, {}, true);
+    if (!listScalarArray(enumValue, n)) listChildren(enumValue, n, {}, true);
     LogVariableFlow("[VAR_FLOW][getVariableChildren] END count=%zu id=%s\n", out.size(), id.c_str());
     if (timing) {
         std::fprintf(stderr,
