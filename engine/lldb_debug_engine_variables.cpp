@@ -96,23 +96,33 @@ void LogVariablesPageRawLocalsDiag(const LogVariablesPageRawLocalsDiagParams& p)
 class StaticFormReads {
 public:
     // Call with the valid values of one list; they all share the list's setting.
-    void Prepare(lldb::SBValue& value) {
+    // Returns the type flags of the value's static type (0 when unknown).
+    uint32_t Prepare(lldb::SBValue& value) {
         if (!known_) {
             listDynamic_ = value.GetPreferDynamicValue();
             known_ = true;
         }
-        if (listDynamic_ == lldb::eNoDynamicValues) return;
+        if (listDynamic_ == lldb::eNoDynamicValues) return value.GetType().GetTypeFlags();
         value.SetPreferDynamicValue(lldb::eNoDynamicValues);
         constexpr uint32_t kMayBeDynamic =
             lldb::eTypeIsPointer | lldb::eTypeIsReference | lldb::eTypeIsObjC | lldb::eTypeIsBlock;
         const uint32_t flags = value.GetType().GetTypeFlags();
         if (flags == 0 || (flags & kMayBeDynamic) != 0) value.SetPreferDynamicValue(listDynamic_);
+        return flags;
     }
 
 private:
     bool known_ = false;
     lldb::DynamicValueType listDynamic_ = lldb::eNoDynamicValues;
 };
+
+// Whether LLDB shows the value as a plain number, character or bool in its default
+// format: an enumeration shows enumerator names, a pointer may show a symbol.
+bool ValueTextIsPlainScalar(uint32_t typeFlags, lldb::SBValue& value) {
+    constexpr uint32_t kPlain = lldb::eTypeIsBuiltIn | lldb::eTypeIsScalar;
+    constexpr uint32_t kNamed = lldb::eTypeIsEnumeration | lldb::eTypeIsPointer | lldb::eTypeIsReference;
+    return (typeFlags & kPlain) == kPlain && (typeFlags & kNamed) == 0 && value.GetFormat() == lldb::eFormatDefault;
+}
 
 struct BuildVariablesPageFilteredIndicesParams {
     lldb::SBThread* thread;
@@ -145,10 +155,13 @@ void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVaria
     for (uint32_t i = 0; i < p.rawCount; ++i) {
         lldb::SBValue value = p.list->GetValueAtIndex(i);
         if (!value.IsValid()) continue;
-        staticForm.Prepare(value);
+        const uint32_t flags = staticForm.Prepare(value);
         const char* name = value.GetName();
         if (ShouldSkipVariableForUI(name, nullptr) || !value.IsInScope() || !ReachedBySourceOrder(stop, value)) continue;
-        if (ShouldSkipVariableForUI(name, value.GetValue())) continue;
+        // The value text (which reads the value from the debuggee) matters only when
+        // it could hold one of the hiding words: a builtin number, character or bool
+        // never does, and an unreadable one gives no text at all.
+        if (!ValueTextIsPlainScalar(flags, value) && ShouldSkipVariableForUI(name, value.GetValue())) continue;
         p.out->push_back(i);
     }
     std::lock_guard<std::mutex> lock(impl.mutex);

@@ -137,6 +137,17 @@ TEST_F(ScalarArrays, ValuesReadAsLldbShowsThem) {
     }
 }
 
+TEST_F(ScalarArrays, PageHidesValuesByTheirTextOnlyWhereTheTextCanSayIt) {
+    const auto locals = Locals();
+    EXPECT_EQ(locals.count("pending"), 0u) << "its value text is the enumerator uninitialized";
+    ASSERT_EQ(locals.count("done"), 1u);
+    EXPECT_EQ(locals.at("done").value, "ready");
+    ASSERT_EQ(locals.count("zero"), 1u);
+    engine().ClearFrameVariablesPageCache();
+    const auto page = engine().GetVariablesPage(0, kArraysFrame, 0, 1);
+    EXPECT_EQ(page.totalFiltered, static_cast<int32_t>(locals.size()));
+}
+
 // Counts the memory-read packets the engine sends over the gdb-remote link for
 // addresses in [low, high) while `body` runs.
 template <typename Body>
