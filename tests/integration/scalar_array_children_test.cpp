@@ -176,6 +176,42 @@ int MemoryReadPackets(DebugEngine& engine, uint64_t low, uint64_t high, Body&& b
     return reads;
 }
 
+// What a row shows, read straight from LLDB.
+size_t TouchRow(lldb::SBValue value) {
+    size_t sink = value.GetNumChildren();
+    for (const char* text : {value.GetName(), value.GetTypeName(), value.GetValue(), value.GetSummary()}) {
+        if (text != nullptr) sink += static_cast<unsigned char>(text[0]);
+    }
+    return sink;
+}
+
+TEST_F(ScalarArrays, ColdPageReadsNoMoreMemoryThanReadingItsRows) {
+    auto freshStop = [&] {
+        std::string out;
+        return engine().HandleInterpreterCommand("breakpoint set -n stop_arrays", &out) &&
+               engine().HandleInterpreterCommand("script lldb.debugger.SetAsync(False)", &out) &&
+               engine().HandleInterpreterCommand("process continue", &out) &&
+               engine().HandleInterpreterCommand("script lldb.debugger.SetAsync(True)", &out) &&
+               engine().HandleInterpreterCommand("breakpoint delete -f", &out);
+    };
+    std::string out;
+    engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache true", &out);
+    ASSERT_TRUE(freshStop());
+    engine().ClearFrameVariablesPageCache();
+    DebugEngine::FrameVariablesPageResult page;
+    const int viaEngine = MemoryReadPackets(engine(), 0, UINT64_MAX, [&] { page = engine().GetVariablesPage(0, kArraysFrame, 0, 50); });
+    ASSERT_GT(page.totalFiltered, 20);
+    ASSERT_TRUE(freshStop());
+    size_t sink = 0;
+    const int raw = MemoryReadPackets(engine(), 0, UINT64_MAX, [&] {
+        lldb::SBValueList list = Frame().GetVariables(true, true, false, true);
+        for (uint32_t i = 0; i < list.GetSize() && i < 50; ++i) sink += TouchRow(list.GetValueAtIndex(i));
+    });
+    engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache false", &out);
+    EXPECT_GT(sink, 0u);
+    EXPECT_LE(viaEngine, raw) << "memory reads of a cold page against the raw reads of its rows";
+}
+
 TEST_F(ScalarArrays, TenThousandChildrenCostOneMemoryRead) {
     const Variable many = Locals().at("many");
     // Without LLDB's memory cache every read the engine asks for reaches the link.
