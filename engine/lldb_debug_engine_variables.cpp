@@ -118,10 +118,10 @@ private:
 
 // Whether LLDB shows the value as a plain number, character or bool in its default
 // format: an enumeration shows enumerator names, a pointer may show a symbol.
-bool ValueTextIsPlainScalar(uint32_t typeFlags, lldb::SBValue& value) {
+bool ValueTextIsPlainScalar(uint32_t typeFlags) {
     constexpr uint32_t kPlain = lldb::eTypeIsBuiltIn | lldb::eTypeIsScalar;
     constexpr uint32_t kNamed = lldb::eTypeIsEnumeration | lldb::eTypeIsPointer | lldb::eTypeIsReference;
-    return (typeFlags & kPlain) == kPlain && (typeFlags & kNamed) == 0 && value.GetFormat() == lldb::eFormatDefault;
+    return (typeFlags & kPlain) == kPlain && (typeFlags & kNamed) == 0;
 }
 
 struct BuildVariablesPageFilteredIndicesParams {
@@ -157,11 +157,13 @@ void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVaria
         if (!value.IsValid()) continue;
         const uint32_t flags = staticForm.Prepare(value);
         const char* name = value.GetName();
-        if (ShouldSkipVariableForUI(name, nullptr) || !value.IsInScope() || !ReachedBySourceOrder(stop, value)) continue;
+        // The list holds in-scope variables only (LLDB applies IsInScope's own test
+        // when it builds it), so asking each value again cannot drop one.
+        if (ShouldSkipVariableForUI(name, nullptr) || !ReachedBySourceOrder(stop, value)) continue;
         // The value text (which reads the value from the debuggee) matters only when
         // it could hold one of the hiding words: a builtin number, character or bool
         // never does, and an unreadable one gives no text at all.
-        if (!ValueTextIsPlainScalar(flags, value) && ShouldSkipVariableForUI(name, value.GetValue())) continue;
+        if (!ValueTextIsPlainScalar(flags) && ShouldSkipVariableForUI(name, value.GetValue())) continue;
         p.out->push_back(i);
     }
     std::lock_guard<std::mutex> lock(impl.mutex);
