@@ -15,6 +15,7 @@
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;
 using nativescope_testing::ProcessWithPid;
+using nativescope_testing::StopAtNextCall;
 
 namespace {
 
@@ -24,13 +25,7 @@ class ScalarArrays : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         session = new AttachedEngine("scalar_arrays");
-        std::string out;
-        DebugEngine& e = *session->engine;
-        const bool stopped = session->attached() && e.HandleInterpreterCommand("breakpoint set -n stop_arrays", &out) &&
-                             e.HandleInterpreterCommand("script lldb.debugger.SetAsync(False)", &out) &&
-                             e.HandleInterpreterCommand("process continue", &out) &&
-                             e.HandleInterpreterCommand("script lldb.debugger.SetAsync(True)", &out) &&
-                             e.HandleInterpreterCommand("breakpoint delete -f", &out);
+        const bool stopped = session->attached() && StopAtNextCall(*session->engine, "stop_arrays");
         if (!stopped) ADD_FAILURE() << "could not stop in stop_arrays";
     }
     static void TearDownTestSuite() {
@@ -185,31 +180,42 @@ size_t TouchRow(lldb::SBValue value) {
     return sink;
 }
 
+// A cold page at a fresh stop against reading the same rows straight from LLDB at
+// an equally fresh stop, with LLDB's memory cache off so that every read reaches
+// the link: filtering must not read values the page does not show, and no value
+// may be read twice.
 TEST_F(ScalarArrays, ColdPageReadsNoMoreMemoryThanReadingItsRows) {
-    auto freshStop = [&] {
-        std::string out;
-        return engine().HandleInterpreterCommand("breakpoint set -n stop_arrays", &out) &&
-               engine().HandleInterpreterCommand("script lldb.debugger.SetAsync(False)", &out) &&
-               engine().HandleInterpreterCommand("process continue", &out) &&
-               engine().HandleInterpreterCommand("script lldb.debugger.SetAsync(True)", &out) &&
-               engine().HandleInterpreterCommand("breakpoint delete -f", &out);
+    struct Case {
+        const char* stopIn;
+        int32_t rows;
+        int32_t atLeastFiltered;
+    } const cases[] = {
+        {"stop_arrays", 50, 20},   // every local on the page: arrays, enums, ints
+        {"stop_scalars", 20, 200}, // 200 ints, a page of 20
     };
     std::string out;
-    engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache true", &out);
-    ASSERT_TRUE(freshStop());
-    engine().ClearFrameVariablesPageCache();
-    DebugEngine::FrameVariablesPageResult page;
-    const int viaEngine = MemoryReadPackets(engine(), 0, UINT64_MAX, [&] { page = engine().GetVariablesPage(0, kArraysFrame, 0, 50); });
-    ASSERT_GT(page.totalFiltered, 20);
-    ASSERT_TRUE(freshStop());
-    size_t sink = 0;
-    const int raw = MemoryReadPackets(engine(), 0, UINT64_MAX, [&] {
-        lldb::SBValueList list = Frame().GetVariables(true, true, false, true);
-        for (uint32_t i = 0; i < list.GetSize() && i < 50; ++i) sink += TouchRow(list.GetValueAtIndex(i));
-    });
-    engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache false", &out);
-    EXPECT_GT(sink, 0u);
-    EXPECT_LE(viaEngine, raw) << "memory reads of a cold page against the raw reads of its rows";
+    for (const Case& c : cases) {
+        engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache true", &out);
+        ASSERT_TRUE(StopAtNextCall(engine(), c.stopIn));
+        engine().ClearFrameVariablesPageCache();
+        DebugEngine::FrameVariablesPageResult page;
+        const int viaEngine = MemoryReadPackets(engine(), 0, UINT64_MAX, [&] {
+            page = engine().GetVariablesPage(0, kArraysFrame, 0, c.rows);
+        });
+        EXPECT_GE(page.totalFiltered, c.atLeastFiltered) << c.stopIn;
+        ASSERT_TRUE(StopAtNextCall(engine(), c.stopIn));
+        size_t sink = 0;
+        const int raw = MemoryReadPackets(engine(), 0, UINT64_MAX, [&] {
+            lldb::SBValueList list = Frame().GetVariables(true, true, false, true);
+            for (uint32_t i = 0; i < list.GetSize() && i < static_cast<uint32_t>(c.rows); ++i) {
+                sink += TouchRow(list.GetValueAtIndex(i));
+            }
+        });
+        engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache false", &out);
+        EXPECT_GT(sink, 0u);
+        EXPECT_LE(viaEngine, raw) << c.stopIn << ": memory reads of a cold page against the raw reads of its rows";
+    }
+    ASSERT_TRUE(StopAtNextCall(engine(), "stop_arrays"));  // the other tests look at the arrays
 }
 
 TEST_F(ScalarArrays, TenThousandChildrenCostOneMemoryRead) {
