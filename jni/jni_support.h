@@ -88,11 +88,10 @@ inline void ReleaseClass(JNIEnv* env, const char* className, jclass cls) {
 // whose conversion gives null stays null. Null when the class is missing.
 template <typename T, typename Make>
 jobjectArray MakeObjectArray(JNIEnv* env, const char* className, const std::vector<T>& items, Make make) {
-    const JavaClassIds* cached = CachedJavaClass(className);
-    jclass cls = cached != nullptr ? cached->cls : env->FindClass(className);
+    jclass cls = AcquireClass(env, className);
     if (cls == nullptr) return nullptr;
     jobjectArray array = env->NewObjectArray(static_cast<jsize>(items.size()), cls, nullptr);
-    if (cached == nullptr) env->DeleteLocalRef(cls);
+    ReleaseClass(env, className, cls);
     if (array == nullptr) return nullptr;
     for (size_t i = 0; i < items.size(); ++i) {
         jobject element = make(env, items[i]);
