@@ -249,4 +249,37 @@ Variable KotlinScalarStorageToVariable(lldb::SBFrame& frame, lldb::SBValue stora
     return ConvertValue(frame, storage, variableId, parentTypeName, true);
 }
 
+Variable ScalarElementToVariable(lldb::SBFrame& frame, const ScalarElementInputs& in) {
+    Variable record;
+    record.name = in.name;
+    record.type = in.like->type;
+    const char* valueText = in.valueText.c_str();
+    FormatDisplayValueParams params;
+    params.frame = &frame;
+    params.value = valueText;
+    params.parentTypeName = in.parentTypeName->c_str();
+    params.typeName = in.staticTypeName->c_str();
+    params.name = in.name.c_str();
+    const std::string display = FormatDisplayValue(params);
+    if (TypeLooksObjheaderPtr(in.staticTypeName->c_str()) && IsNullPointerValue(valueText)) {
+        record.value = "null";
+    } else if (!display.empty()) {
+        record.value = display;
+    } else {
+        record.value = in.valueText;
+    }
+    record.address = in.address;
+    record.valueType = in.like->valueType;
+    const VariableCategory category = VariableCategoryFromTypeName(record.type.c_str(), valueText);
+    // A builtin scalar: LLDB reports no children and none that might appear.
+    record.hasChildren = false;
+    record.numChildren = 0;
+    ApplyExpandAndCategoryRules(record, *in.elementType, category, in.staticTypeName->c_str());
+    record.isInScope = in.like->isInScope;
+    record.valueChanged = false;
+    record.variableId = in.variableId;
+    record.category = category;
+    return record;
+}
+
 }  // namespace lldb_debug

@@ -24,10 +24,13 @@ struct RowStyle {
 
 bool AppendFrameRow(lldb::SBThread& thread, uint32_t frameIndex, std::vector<Frame>& rows, const RowStyle& style) {
     lldb::SBFrame frame = thread.GetFrameAtIndex(frameIndex);
-    if (!frame.IsValid()) return false;
+    // GetPC answers the validity question too (an invalid frame has no pc), and
+    // every SBFrame query locks and resolves the frame anew: one query saved per row.
+    const lldb::addr_t pc = frame.GetPC();
+    if (pc == LLDB_INVALID_ADDRESS) return false;
     Frame row;
     row.index = static_cast<int32_t>(frameIndex);
-    row.pc = frame.GetPC();
+    row.pc = pc;
     if (const char* fn = frame.GetFunctionName()) row.functionName = fn;
     lldb::SBModule module = frame.GetModule();
     if (module.IsValid()) {

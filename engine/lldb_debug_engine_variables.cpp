@@ -9,6 +9,7 @@
 #include "env_switches.h"
 #include "kotlin_field_storage.h"
 #include "kotlin_object_decoding.h"
+#include "scalar_array_children.h"
 #include "sbvalue_to_variable.h"
 #include "variable_ids.h"
 
@@ -108,17 +109,19 @@ void LogVariablesPageRawLocalsDiag(const LogVariablesPageRawLocalsDiagParams& p)
 class StaticFormReads {
 public:
     // Call with the valid values of one list; they all share the list's setting.
-    void Prepare(lldb::SBValue& value) {
+    // Returns the type flags of the value's static type (0 when unknown).
+    uint32_t Prepare(lldb::SBValue& value) {
         if (!known_) {
             listDynamic_ = value.GetPreferDynamicValue();
             known_ = true;
         }
-        if (listDynamic_ == lldb::eNoDynamicValues) return;
+        if (listDynamic_ == lldb::eNoDynamicValues) return value.GetType().GetTypeFlags();
         value.SetPreferDynamicValue(lldb::eNoDynamicValues);
         constexpr uint32_t kMayBeDynamic =
             lldb::eTypeIsPointer | lldb::eTypeIsReference | lldb::eTypeIsObjC | lldb::eTypeIsBlock;
         const uint32_t flags = value.GetType().GetTypeFlags();
         if (flags == 0 || (flags & kMayBeDynamic) != 0) value.SetPreferDynamicValue(listDynamic_);
+        return flags;
     }
 
 private:
@@ -170,6 +173,14 @@ Variable RootToVariable(lldb::SBFrame& frame, lldb::SBValue& frameValue, lldb::S
     return record;
 }
 
+// Whether LLDB shows the value as a plain number, character or bool in its default
+// format: an enumeration shows enumerator names, a pointer may show a symbol.
+bool ValueTextIsPlainScalar(uint32_t typeFlags) {
+    constexpr uint32_t kPlain = lldb::eTypeIsBuiltIn | lldb::eTypeIsScalar;
+    constexpr uint32_t kNamed = lldb::eTypeIsEnumeration | lldb::eTypeIsPointer | lldb::eTypeIsReference;
+    return (typeFlags & kPlain) == kPlain && (typeFlags & kNamed) == 0;
+}
+
 struct BuildVariablesPageFilteredIndicesParams {
     lldb::SBThread* thread;
     lldb::SBFrame* frame;
@@ -201,10 +212,15 @@ void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVaria
     for (uint32_t i = 0; i < p.rawCount; ++i) {
         lldb::SBValue value = FrameVariableAt(*p.list, i);
         if (!value.IsValid()) continue;
-        staticForm.Prepare(value);
+        const uint32_t flags = staticForm.Prepare(value);
         const char* name = value.GetName();
-        if (ShouldSkipVariableForUI(name, nullptr) || !value.IsInScope() || !ReachedBySourceOrder(stop, value)) continue;
-        if (ShouldSkipVariableForUI(name, value.GetValue())) continue;
+        // The list holds in-scope variables only (LLDB applies IsInScope's own test
+        // when it builds it), so asking each value again cannot drop one.
+        if (ShouldSkipVariableForUI(name, nullptr) || !ReachedBySourceOrder(stop, value)) continue;
+        // The value text (which reads the value from the debuggee) matters only when
+        // it could hold one of the hiding words: a builtin number, character or bool
+        // never does, and an unreadable one gives no text at all.
+        if (!ValueTextIsPlainScalar(flags) && ShouldSkipVariableForUI(name, value.GetValue())) continue;
         p.out->push_back(i);
     }
     std::lock_guard<std::mutex> lock(impl.mutex);
@@ -543,6 +559,32 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
         }
     };
 
+    // An array of scalars is read with one memory read and formatted from the bytes.
+    auto listScalarArray = [&](lldb::SBValue& array, uint32_t n) {
+        const auto c0 = Clock::now();
+        const size_t before = out.size();
+        ScalarArrayChildrenRequest request;
+        request.frame = &frame;
+        request.array = &array;
+        request.childCount = n;
+        request.first = window.first;
+        request.end = window.end;
+        request.parentTypeName = &parentType;
+        request.idOf = [&](uint32_t index) { return makeId(e.branch, index); };
+        if (!AppendScalarArrayChildren(request, &out)) return false;
+        sumConvertMs += KotlinTypeElapsedMs(c0, Clock::now());
+        if (LldbDebugVariableFlow()) {
+            for (size_t k = before; k < out.size(); ++k) {
+                const Variable& record = out[k];
+                LogVariableFlow("[VAR_FLOW][getVariableChildren]   [%zu] child id=%s name=%s hasChildren=%d numChildren=%d\n",
+                                window.first + (k - before), record.variableId.c_str(),
+                                record.name.empty() ? "?" : record.name.c_str(), record.hasChildren ? 1 : 0,
+                                static_cast<int>(record.numChildren));
+            }
+        }
+        return true;
+    };
+
     if (e.branch == ChildBranch::PointerDerefSingle) {
         const std::string childId = makeId(e.branch, 0);
         const auto c0 = Clock::now();
@@ -584,7 +626,7 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
     const uint32_t n = e.count;
     const double countMs = KotlinTypeElapsedMs(n0, Clock::now());
     LogVariableFlow("[VAR_FLOW][getVariableChildren] iterating GetChildAtIndex n=%u\n", n);
-    listChildren(n, true);
+    if (!listScalarArray(e.list, n)) listChildren(n, true);
     LogVariableFlow("[VAR_FLOW][getVariableChildren] END count=%zu id=%s\n", out.size(), id.c_str());
     if (timing) {
         std::fprintf(stderr,

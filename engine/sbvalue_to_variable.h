@@ -16,6 +16,21 @@ Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue value, const std:
 // scalar, with the byte, char and boolean rules, and never expandable.
 Variable KotlinScalarStorageToVariable(lldb::SBFrame& frame, lldb::SBValue storage, const std::string& variableId,
                                        const std::string& parentTypeName);
+// One element of an array of builtin scalars whose value text was formatted from
+// memory: the record SbValueToVariable makes from the element's own SBValue.
+// `like` is another element of the same array converted by SbValueToVariable
+// (it carries the type, value kind and scope that all elements share).
+struct ScalarElementInputs {
+    const Variable* like = nullptr;
+    lldb::SBType* elementType = nullptr;
+    const std::string* staticTypeName = nullptr;  // display name of the element's static type
+    const std::string* parentTypeName = nullptr;
+    std::string name;
+    std::string valueText;
+    uint64_t address = 0;
+    std::string variableId;
+};
+Variable ScalarElementToVariable(lldb::SBFrame& frame, const ScalarElementInputs& in);
 void ApplySbVariableExpandAndCategoryRules(Variable& record, lldb::SBValue& value, VariableCategory category,
                                            const char* staticTypeName);
 bool VariableReachedBySourceOrder(lldb::SBFrame& frame, lldb::SBValue& value);

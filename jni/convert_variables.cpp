@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "jni_support.h"
+#include "shared_java_strings.h"
 #include "core/value_handle_registry.h"
 
 using namespace lldb_debug;
@@ -24,46 +25,56 @@ std::string VariableAddressText(uint64_t address) {
 }
 
 namespace {
-jobject NewVariableInfo(JNIEnv* env, jclass cls, const Variable& variable, jlong valueHandle) {
-    return JavaObject(env, cls)
-        .Str("name", variable.name)
-        .Str("value", variable.value)
-        .Str("type", variable.type)
-        .Bool("hasChildren", variable.hasChildren)
-        .Int("childCount", static_cast<jint>(variable.numChildren))
-        .Long("valueHandle", valueHandle)
-        .Str("address", VariableAddressText(variable.address))
-        .get();
+jobject NewVariableInfo(JNIEnv* env, jclass cls, const Variable& variable, jlong valueHandle,
+                        SharedJavaStrings* strings) {
+    return BuildObject(env, kVariableInfoClass, cls, [&](JavaObject& object) {
+        object.Str("name", variable.name).Str("value", variable.value);
+        if (strings != nullptr) {
+            object.Obj("type", "Ljava/lang/String;", strings->Get(variable.type));
+        } else {
+            object.Str("type", variable.type);
+        }
+        object.Bool("hasChildren", variable.hasChildren)
+            .Int("childCount", static_cast<jint>(variable.numChildren))
+            .Long("valueHandle", valueHandle)
+            .Str("address", VariableAddressText(variable.address));
+    });
 }
 }  // namespace
 
 jobject CreateSpecVariableInfo(JNIEnv* env, const Variable& variable, jlong valueHandle) {
-    jclass cls = env->FindClass(kVariableInfoClass);
+    jclass cls = AcquireClass(env, kVariableInfoClass);
     if (cls == nullptr) return nullptr;
-    jobject object = NewVariableInfo(env, cls, variable, valueHandle);
-    env->DeleteLocalRef(cls);
+    jobject object = NewVariableInfo(env, cls, variable, valueHandle, nullptr);
+    ReleaseClass(env, kVariableInfoClass, cls);
     return object;
 }
 
 jobjectArray NewJniVariableInfoArray(JNIEnv* env, const std::vector<Variable>& variables, jlong engine) {
     // One class reference for the whole array: a 10,000-child expansion makes no
     // 10,000 class look-ups and piles up no local references.
-    jclass cls = env->FindClass(kVariableInfoClass);
+    jclass cls = AcquireClass(env, kVariableInfoClass);
     if (cls == nullptr) return nullptr;
-    jobjectArray array = MakeObjectArray(env, kVariableInfoClass, variables, [engine, cls](JNIEnv* e, const Variable& variable) {
+    SharedJavaStrings strings(env);
+    jobjectArray array = MakeObjectArray(env, kVariableInfoClass, variables, [engine, cls, &strings](JNIEnv* e, const Variable& variable) {
         if (e->ExceptionCheck()) return jobject{nullptr};
         const jlong handle = ValueHandles().Register(engine, variable.variableId);
-        return NewVariableInfo(e, cls, variable, handle);
+        return NewVariableInfo(e, cls, variable, handle, &strings);
     });
-    env->DeleteLocalRef(cls);
+    ReleaseClass(env, kVariableInfoClass, cls);
     return array;
 }
 
 jobject CreateFrameVariablesPage(JNIEnv* env, const DebugEngine::FrameVariablesPageResult& page, jlong engine) {
-    jclass pageClass = env->FindClass(kPageClass);
+    const JavaClassIds* cached = CachedJavaClass(kPageClass);
+    jclass pageClass = cached != nullptr ? cached->cls : env->FindClass(kPageClass);
     if (pageClass == nullptr) return nullptr;
-    jmethodID ctor = env->GetMethodID(pageClass, "<init>", kPageCtorSig);
-    if (ctor == nullptr || env->FindClass(kVariableInfoClass) == nullptr) return nullptr;
+    jmethodID ctor = cached != nullptr ? CachedMethodId(*cached, "<init>", kPageCtorSig) : nullptr;
+    if (ctor == nullptr) ctor = env->GetMethodID(pageClass, "<init>", kPageCtorSig);
+    if (ctor == nullptr) return nullptr;
+    jclass variableClass = AcquireClass(env, kVariableInfoClass);
+    if (variableClass == nullptr) return nullptr;
+    ReleaseClass(env, kVariableInfoClass, variableClass);
     jobjectArray array = NewJniVariableInfoArray(env, page.variables, engine);
     if (array == nullptr || env->ExceptionCheck()) return nullptr;
     return env->NewObject(pageClass, ctor, static_cast<jint>(page.totalFiltered), array);

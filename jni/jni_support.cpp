@@ -39,21 +39,42 @@ jstring ToJstring(JNIEnv* env, const std::string& text) {
 
 jobject GetEnumByOrdinal(JNIEnv* env, const char* simpleName, int ordinal) {
     const std::string className = std::string("org/qzt/kmp/tools/lldb/debug/") + simpleName;
-    jclass cls = env->FindClass(className.c_str());
+    const JavaClassIds* cached = CachedJavaClass(className.c_str());
+    jclass cls = AcquireClass(env, className.c_str());
     if (cls == nullptr) return nullptr;
-    if (ordinal < 0) return nullptr;
     const std::string signature = "()[L" + className + ";";
-    jmethodID values = env->GetStaticMethodID(cls, "values", signature.c_str());
-    if (values == nullptr) return nullptr;
-    auto array = static_cast<jobjectArray>(env->CallStaticObjectMethod(cls, values));
+    jmethodID values = cached != nullptr ? CachedMethodId(*cached, "values", signature.c_str()) : nullptr;
+    if (values == nullptr && ordinal >= 0) values = env->GetStaticMethodID(cls, "values", signature.c_str());
+    auto array = values != nullptr && ordinal >= 0
+                     ? static_cast<jobjectArray>(env->CallStaticObjectMethod(cls, values))
+                     : nullptr;
+    ReleaseClass(env, className.c_str(), cls);
     if (array == nullptr || env->ExceptionCheck()) return nullptr;
-    if (ordinal >= env->GetArrayLength(array)) return nullptr;
-    return env->GetObjectArrayElement(array, ordinal);
+    jobject constant = ordinal < env->GetArrayLength(array) ? env->GetObjectArrayElement(array, ordinal) : nullptr;
+    env->DeleteLocalRef(array);
+    return constant;
 }
 
-JavaObject::JavaObject(JNIEnv* env, const char* className) : JavaObject(env, env->FindClass(className)) {}
+JavaObject::JavaObject(JNIEnv* env, const char* className) : env_(env) {
+    ids_ = CachedJavaClass(className);
+    if (ids_ != nullptr) {
+        cls_ = ids_->cls;
+    } else {
+        cls_ = env_->FindClass(className);
+        ownsClass_ = cls_ != nullptr;
+    }
+    Allocate();
+}
 
-JavaObject::JavaObject(JNIEnv* env, jclass cls) : env_(env), cls_(cls) {
+JavaObject::JavaObject(JNIEnv* env, jclass cls) : env_(env), cls_(cls) { Allocate(); }
+
+JavaObject::JavaObject(JNIEnv* env, const JavaClassIds& ids) : env_(env), cls_(ids.cls), ids_(&ids) { Allocate(); }
+
+JavaObject::~JavaObject() {
+    if (ownsClass_) env_->DeleteLocalRef(cls_);
+}
+
+void JavaObject::Allocate() {
     if (cls_ == nullptr) return;
     object_ = env_->AllocObject(cls_);
     ok_ = object_ != nullptr;
@@ -61,7 +82,8 @@ JavaObject::JavaObject(JNIEnv* env, jclass cls) : env_(env), cls_(cls) {
 
 jfieldID JavaObject::Field(const char* name, const char* signature) {
     if (!ok_) return nullptr;
-    jfieldID id = env_->GetFieldID(cls_, name, signature);
+    jfieldID id = ids_ != nullptr ? CachedFieldId(*ids_, name, signature, &fieldCursor_) : nullptr;
+    if (id == nullptr) id = env_->GetFieldID(cls_, name, signature);
     if (id == nullptr) ok_ = false;
     return id;
 }

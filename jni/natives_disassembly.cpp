@@ -14,19 +14,21 @@ constexpr const char* kInstructionInfoClass = "org/qzt/kmp/tools/ohos/debugger/j
 
 // An empty engine answer is an empty array, not null.
 jobjectArray ToInstructionInfos(JNIEnv* env, const std::vector<DebugEngine::DisassemblyInstruction>& rows) {
-    jclass cls = env->FindClass(kInstructionInfoClass);
+    jclass cls = AcquireClass(env, kInstructionInfoClass);
     if (cls == nullptr) return nullptr;
-    return MakeObjectArray(env, kInstructionInfoClass, rows,
-                           [cls](JNIEnv* e, const DebugEngine::DisassemblyInstruction& row) {
-                               return JavaObject(e, cls)
-                                   .Long("address", static_cast<jlong>(row.address))
-                                   .Str("machineCode", row.machineCode)
-                                   .Str("mnemonic", row.mnemonic)
-                                   .Str("operands", row.operands)
-                                   .Str("comment", row.comment)
-                                   .Bool("currentInstruction", row.currentInstruction)
-                                   .get();
-                           });
+    jobjectArray array = MakeObjectArray(
+        env, kInstructionInfoClass, rows, [cls](JNIEnv* e, const DebugEngine::DisassemblyInstruction& row) {
+            return BuildObject(e, kInstructionInfoClass, cls, [&](JavaObject& object) {
+                object.Long("address", static_cast<jlong>(row.address))
+                    .Str("machineCode", row.machineCode)
+                    .Str("mnemonic", row.mnemonic)
+                    .Str("operands", row.operands)
+                    .Str("comment", row.comment)
+                    .Bool("currentInstruction", row.currentInstruction);
+            });
+        });
+    ReleaseClass(env, kInstructionInfoClass, cls);
+    return array;
 }
 
 // Handle 0 or one that names no live engine gives null and leaves the current

@@ -71,11 +71,18 @@ extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     g_jvm = vm;
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) {
+        GuardedVoid([env] { LoadJavaClassCache(env); });
+    }
     return JNI_VERSION_1_6;
 }
 
-JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {
+JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void*) {
     GuardedVoid([] { TerminateLldb(); });
+    JNIEnv* env = nullptr;
+    if (vm != nullptr && vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) env = nullptr;
+    GuardedVoid([env] { UnloadJavaClassCache(env); });
     g_jvm = nullptr;
 }
 

@@ -81,10 +81,10 @@ JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getStackTrace)(JNIEnv* env, jclass
         const int32_t position = engine->ResolveThreadProcessIndexById(threadId);
         if (position < 0) return nullptr;
         const std::vector<lldb_debug::Frame> frames = engine->GetFrames(position);
-        jclass frameClass = env->FindClass(WRAPPER_CLASS("StackFrameInfo"));
+        jclass frameClass = AcquireClass(env, WRAPPER_CLASS("StackFrameInfo"));
         if (frameClass == nullptr) return nullptr;
         jobjectArray array = CreateSpecStackFrameArray(env, frameClass, frames, threadId);
-        env->DeleteLocalRef(frameClass);
+        ReleaseClass(env, WRAPPER_CLASS("StackFrameInfo"), frameClass);
         return array;
     });
 }

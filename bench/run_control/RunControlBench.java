@@ -8,6 +8,7 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.function.LongSupplier;
+import java.util.function.LongUnaryOperator;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -16,19 +17,26 @@ import org.qzt.kmp.tools.ohos.debugger.cli.LocalPlatform;
 import org.qzt.kmp.tools.ohos.debugger.cli.LocalSetup;
 import org.qzt.kmp.tools.ohos.debugger.jni.LLDBNativeWrapper;
 import org.qzt.kmp.tools.ohos.debugger.jni.SpecDebugEvent;
+import org.qzt.kmp.tools.ohos.debugger.jni.FrameVariablesPage;
 import org.qzt.kmp.tools.ohos.debugger.jni.ThreadInfo;
+import org.qzt.kmp.tools.ohos.debugger.jni.VariableInfo;
 
 /**
  * Run-control benchmark through the Java natives, against the raw SB API floor measured in the same run
  * (the program named by -Dbench.floor, run as a child process before each round of the Java side). Jobs: stop latency from
  * continueExecution to the breakpoint's SpecDebugEvent, getThreadList(h, 0) of 65 threads at a fresh stop,
- * getStackTrace of a 200-deep thread at a fresh stop. Prints the medians and their ratios.
+ * getStackTrace of a 200-deep thread at a fresh stop and again at the same stop, and what an IDE does at a
+ * fresh stop in C code: getStackTrace, then the first page of 50 of 1,100 locals through
+ * getFrameVariablesPage (timed), and the 10,000 children of an int[10000] through getChildVariables.
+ * Prints the medians and their ratios; "bulk" is the floor of reading those ints with one GetData().
  */
 public final class RunControlBench {
     private static final int SAMPLES = 60;
     private static final int WARMUP = 5;
     private static final Pattern FLOOR_LINE = Pattern.compile("floor (\\w+) median_ms=([-0-9.]+)");
-    private static final Map<String, Double> TARGETS = Map.of("stop", 1.25, "threads", 1.3, "stack", 1.3);
+    private static final Map<String, Double> TARGETS = Map.of("stop", 1.25, "threads", 1.3, "stack", 1.3,
+            "stackAgain", 2.0, "page", 2.0, "children", 0.25);
+    private static final int CHILD_SAMPLES = 9;
 
     private RunControlBench() {
     }
@@ -46,7 +54,11 @@ public final class RunControlBench {
         Map<String, List<Double>> floorMs = new HashMap<>();
         for (int round = 0; round < ROUNDS; round++) {
             Map<String, Double> floor = runFloor(System.getProperty("bench.floor"));
-            Map<String, Double> java = Map.of("stop", stopLatency(), "threads", threadList(), "stack", deepStack());
+            Map<String, Double> java = new HashMap<>(Map.of("stop", stopLatency(), "threads", threadList()));
+            java.putAll(deepStack());
+            java.put("page", firstPage());
+            java.put("children", allChildren());
+            floorMs.computeIfAbsent("bulk", k -> new ArrayList<>()).add(floor.get("bulk"));
             for (String job : JOBS) {
                 ratios.computeIfAbsent(job, k -> new ArrayList<>()).add(java.get(job) / floor.get(job));
                 javaMs.computeIfAbsent(job, k -> new ArrayList<>()).add(java.get(job));
@@ -64,10 +76,12 @@ public final class RunControlBench {
                     median(javaMs.get(job)), median(floorMs.get(job)), ratio, rounded(ratios.get(job)),
                     TARGETS.get(job), ok ? "met" : "MISSED");
         }
+        System.out.printf("  children via one GetData() on the raw side: floor=%.3f (java children / bulk %.1fx)%n",
+                median(floorMs.get("bulk")), median(javaMs.get("children")) / median(floorMs.get("bulk")));
         System.out.println(met ? "all targets met" : "some targets missed");
     }
 
-    private static final List<String> JOBS = List.of("stop", "threads", "stack");
+    private static final List<String> JOBS = List.of("stop", "threads", "stack", "stackAgain", "page", "children");
 
     private static String rounded(List<Double> values) {
         StringBuilder text = new StringBuilder();
@@ -90,7 +104,7 @@ public final class RunControlBench {
                 }
             }
         }
-        if (process.waitFor() != 0 || result.size() != 3) {
+        if (process.waitFor() != 0 || result.size() != JOBS.size() + 1) {
             throw new IllegalStateException("floor program failed: " + result);
         }
         return result;
@@ -190,8 +204,10 @@ public final class RunControlBench {
         }), "threads", "64");
     }
 
-    private static double deepStack() throws Exception {
-        return withSession(engine -> {
+    /** getStackTrace at a fresh stop ("stack"), then again at the same stop ("stackAgain"). */
+    private static Map<String, Double> deepStack() throws Exception {
+        Map<String, Double> result = new HashMap<>();
+        withSession(engine -> {
             int deep = 0;
             for (ThreadInfo t : LLDBNativeWrapper.getThreadList(engine, 0)) {
                 if (LLDBNativeWrapper.getThreadNumFrames(engine, (int) t.systemThreadId) > 150) {
@@ -199,7 +215,99 @@ public final class RunControlBench {
                 }
             }
             final int tid = deep;
-            return measure(() -> freshStop(engine), () -> LLDBNativeWrapper.getStackTrace(tid).length);
+            List<Double> fresh = new ArrayList<>();
+            List<Double> again = new ArrayList<>();
+            long sink = 0;
+            for (int i = 0; i < WARMUP + SAMPLES; i++) {
+                freshStop(engine);
+                long start = System.nanoTime();
+                sink += LLDBNativeWrapper.getStackTrace(tid).length;
+                long mid = System.nanoTime();
+                sink += LLDBNativeWrapper.getStackTrace(tid).length;
+                long end = System.nanoTime();
+                if (i >= WARMUP) {
+                    fresh.add((mid - start) / 1e6);
+                    again.add((end - mid) / 1e6);
+                }
+            }
+            System.err.println("(sink " + sink + ")");
+            result.put("stack", median(fresh));
+            result.put("stackAgain", median(again));
+            return 0;
         }, "stacks", "200");
+        return result;
+    }
+
+    /**
+     * At each sample the fixture's worker thread hits a breakpoint on `function` again (a fresh stop); like an
+     * IDE, the whole stack is read first, then `prepare` gets the handle of frame 1 (the caller that holds the
+     * locals) and `timed` runs on what it returns. The page cache is emptied before each sample: a step moves the
+     * pc, which misses it.
+     */
+    private static double atFreshKotlinObjectsStops(String function, int samples, LongUnaryOperator prepare,
+            LongUnaryOperator timed) throws Exception {
+        try (LocalPlatform platform = LocalPlatform.start(); Debuggee debuggee = Debuggee.start("kotlin_objects")) {
+            long engine = LLDBNativeWrapper.initDebugger(LocalSetup.lldbEnvironment());
+            try {
+                LLDBNativeWrapper.selectPlatform(engine, "remote-linux");
+                if (!LLDBNativeWrapper.connectPlatform(engine, platform.connectUrl())
+                        || LLDBNativeWrapper.attachToProcess(engine, (int) debuggee.pid()) != engine
+                        || !LLDBNativeWrapper.handleInterpreterCommand(engine, "breakpoint set -n " + function)) {
+                    throw new IllegalStateException("attach failed");
+                }
+                List<Double> times = new ArrayList<>();
+                long sink = 0;
+                for (int i = 0; i < WARMUP + samples; i++) {
+                    LLDBNativeWrapper.continueExecution(engine);
+                    SpecDebugEvent stop = nextRest(engine);
+                    if (stop.eventType != SpecDebugEvent.STOPPED) {
+                        throw new IllegalStateException("not stopped: " + stop);
+                    }
+                    sink += LLDBNativeWrapper.getStackTrace(stop.threadId).length;
+                    LLDBNativeWrapper.clearFrameVariablesPageCache(engine);
+                    long frameHandle = ((long) stop.threadId << 32) | 1L;
+                    long input = prepare.applyAsLong(frameHandle);
+                    long start = System.nanoTime();
+                    sink += timed.applyAsLong(input);
+                    double ms = (System.nanoTime() - start) / 1e6;
+                    LLDBNativeWrapper.releaseAllValueHandles(engine);
+                    if (i >= WARMUP) {
+                        times.add(ms);
+                    }
+                }
+                System.err.println("(sink " + sink + ")");
+                return median(times);
+            } finally {
+                LLDBNativeWrapper.destroyDebugger(engine);
+            }
+        }
+    }
+
+    private static double firstPage() throws Exception {
+        return atFreshKotlinObjectsStops("stop_many", SAMPLES, frame -> frame, frame -> {
+            FrameVariablesPage page = LLDBNativeWrapper.getFrameVariablesPage(frame, 0, 50);
+            if (page == null || page.variables.length != 50 || page.totalFiltered < 1000) {
+                throw new IllegalStateException("unexpected page");
+            }
+            return page.totalFiltered;
+        });
+    }
+
+    /** Finding the array (a page of the frame) is not timed; the expansion is. */
+    private static double allChildren() throws Exception {
+        return atFreshKotlinObjectsStops("stop_here", CHILD_SAMPLES, frame -> {
+            for (VariableInfo v : LLDBNativeWrapper.getFrameVariablesPage(frame, 0, 100).variables) {
+                if (v.name.equals("big")) {
+                    return v.valueHandle;
+                }
+            }
+            throw new IllegalStateException("no array");
+        }, handle -> {
+            VariableInfo[] children = LLDBNativeWrapper.getChildVariables(handle);
+            if (children == null || children.length != 10000) {
+                throw new IllegalStateException("children: " + (children == null ? "null" : children.length));
+            }
+            return children.length;
+        });
     }
 }

@@ -5,6 +5,11 @@
 //   threads   list all threads of a 65-thread process with 3 frames each (probe
 //             one past), at a fresh stop each time
 //   stack     every frame of a 200-deep thread, at a fresh stop each time
+//   stackAgain  the same frames read again at the same stop
+//   page      at a fresh stop in a frame of 1,100 C locals: its variable list and
+//             what a row shows of the first 50 (name, type, value, summary, child count)
+//   children  at a fresh stop: the same of all 10,000 children of an int[10000]
+//   bulk      at a fresh stop: the 10,000 ints through one SBValue::GetData()
 // Prints one line per job: "floor <job> median_ms=<x> samples=<n>".
 #include <lldb/API/LLDB.h>
 
@@ -59,7 +64,8 @@ struct Session {
     lldb::SBTarget target;
     lldb::SBProcess process;
 
-    explicit Session(const std::vector<std::string>& args) : debuggee(paths, "run_control_target", args) {
+    explicit Session(const std::vector<std::string>& args, const char* fixture = "run_control_target")
+        : debuggee(paths, fixture, args) {
         debugger = lldb::SBDebugger::Create(false);
         lldb::SBPlatform remote("remote-linux");
         lldb::SBPlatformConnectOptions options(platform.connectUrl().c_str());
@@ -143,24 +149,115 @@ double ThreadList() {
     return Median(samples);
 }
 
-double DeepStack() {
+// What a variable row reads: name, type, value, summary and child count.
+size_t TouchValue(lldb::SBValue value) {
+    size_t sink = value.GetNumChildren();
+    for (const char* text : {value.GetName(), value.GetTypeName(), value.GetValue(), value.GetSummary()}) {
+        if (text != nullptr) sink += static_cast<unsigned char>(text[0]);
+    }
+    return sink;
+}
+
+lldb::SBValue FindLocal(lldb::SBValueList& list, const char* name) {
+    for (uint32_t i = 0; i < list.GetSize(); ++i) {
+        lldb::SBValue value = list.GetValueAtIndex(i);
+        if (value.GetName() != nullptr && std::string(value.GetName()) == name) return value;
+    }
+    return {};
+}
+
+// Jobs at a breakpoint of the Kotlin-objects fixture, which its worker thread hits
+// on every round of its loop: every sample is taken at a fresh stop.
+// The locals of interest are in frame 1, the caller of the function broken on.
+template <typename Body>
+double AtFreshBreakpointStops(const char* function, int samples, Body body) {
+    Session s({}, "kotlin_objects");
+    if (!s.ok()) return -1;
+    s.target.BreakpointCreateByName(function);
+    std::vector<double> times;
+    size_t sink = 0;
+    for (int i = 0; i < kWarmup + samples; ++i) {
+        if (s.process.Continue().Fail() || !s.WaitForStop()) return -1;
+        const Clock::time_point start = Clock::now();
+        // The thread that hit the breakpoint, as the stop event names it to an IDE.
+        lldb::SBThread hit;
+        for (uint32_t t = 0; t < s.process.GetNumThreads() && !hit.IsValid(); ++t) {
+            lldb::SBThread thread = s.process.GetThreadAtIndex(t);
+            if (thread.GetStopReason() == lldb::eStopReasonBreakpoint) hit = thread;
+        }
+        const size_t read = body(hit.GetFrameAtIndex(1));
+        if (i >= kWarmup) times.push_back(MsSince(start));
+        if (read == 0) {
+            std::fprintf(stderr, "floor: nothing read at %s\n", function);
+            return -1;
+        }
+        sink += read;
+    }
+    std::fprintf(stderr, "(sink %zu)\n", sink);
+    return Median(times);
+}
+
+constexpr int kChildSamples = 9;
+
+double FirstPage() {
+    return AtFreshBreakpointStops("stop_many", kSamples, [](lldb::SBFrame frame) {
+        lldb::SBValueList list = frame.GetVariables(true, true, false, true);
+        if (list.GetSize() < 1000) return size_t{0};
+        size_t sink = list.GetSize();
+        for (uint32_t i = 0; i < 50; ++i) sink += TouchValue(list.GetValueAtIndex(i));
+        return sink;
+    });
+}
+
+double AllChildren() {
+    return AtFreshBreakpointStops("stop_here", kChildSamples, [](lldb::SBFrame frame) {
+        lldb::SBValueList list = frame.GetVariables(true, true, false, true);
+        lldb::SBValue big = FindLocal(list, "big");
+        const uint32_t n = big.GetNumChildren();
+        if (n != 10000) return size_t{0};
+        size_t sink = n;
+        for (uint32_t i = 0; i < n; ++i) sink += TouchValue(big.GetChildAtIndex(i));
+        return sink;
+    });
+}
+
+double BulkData() {
+    return AtFreshBreakpointStops("stop_here", kChildSamples, [](lldb::SBFrame frame) {
+        lldb::SBValueList list = frame.GetVariables(true, true, false, true);
+        lldb::SBData data = FindLocal(list, "big").GetData();
+        lldb::SBError error;
+        if (data.GetByteSize() != 40000) return size_t{0};
+        size_t sink = 1;
+        for (uint32_t i = 0; i < 10000; ++i) sink += static_cast<uint32_t>(data.GetSignedInt32(error, i * 4));
+        return sink;
+    });
+}
+
+double DeepStack(double* stackAgain) {
     Session s({"stacks", "200"});
     if (!s.ok()) return -1;
     lldb::tid_t deep = 0;
     for (uint32_t t = 0; t < s.process.GetNumThreads(); ++t) {
         if (s.process.GetThreadAtIndex(t).GetNumFrames() > 150) deep = s.process.GetThreadAtIndex(t).GetThreadID();
     }
-    std::vector<double> samples;
+    std::vector<double> samples, again;
     size_t sink = 0;
-    for (int i = 0; i < kWarmup + kSamples; ++i) {
-        if (!s.FreshStop()) return -1;
-        const Clock::time_point start = Clock::now();
+    auto readStack = [&] {
         lldb::SBThread thread = s.process.GetThreadByID(deep);
         const uint32_t n = thread.GetNumFrames();
         for (uint32_t f = 0; f < n; ++f) sink += TouchFrame(thread.GetFrameAtIndex(f));
+    };
+    for (int i = 0; i < kWarmup + kSamples; ++i) {
+        if (!s.FreshStop()) return -1;
+        Clock::time_point start = Clock::now();
+        readStack();
         if (i >= kWarmup) samples.push_back(MsSince(start));
+        start = Clock::now();
+        readStack();
+        if (i >= kWarmup) again.push_back(MsSince(start));
     }
     std::fprintf(stderr, "(sink %zu)\n", sink);
+    *stackAgain = Median(again);
     return Median(samples);
 }
 
@@ -171,11 +268,22 @@ int main() {
     lldb::SBDebugger::Initialize();
     const double stop = StopLatency();
     const double threads = ThreadList();
-    const double stack = DeepStack();
+    double stackAgain = -1;
+    const double stack = DeepStack(&stackAgain);
+    const double page = FirstPage();
+    const double children = AllChildren();
+    const double bulk = BulkData();
     std::printf("floor stop median_ms=%.4f samples=%d\n", stop, kSamples);
     std::printf("floor threads median_ms=%.4f samples=%d\n", threads, kSamples);
     std::printf("floor stack median_ms=%.4f samples=%d\n", stack, kSamples);
+    std::printf("floor stackAgain median_ms=%.4f samples=%d\n", stackAgain, kSamples);
+    std::printf("floor page median_ms=%.4f samples=%d\n", page, kSamples);
+    std::printf("floor children median_ms=%.4f samples=%d\n", children, kChildSamples);
+    std::printf("floor bulk median_ms=%.4f samples=%d\n", bulk, kChildSamples);
     std::fflush(stdout);
     lldb::SBDebugger::Terminate();
-    return (stop < 0 || threads < 0 || stack < 0) ? 1 : 0;
+    for (double figure : {stop, threads, stack, stackAgain, page, children, bulk}) {
+        if (figure < 0) return 1;
+    }
+    return 0;
 }

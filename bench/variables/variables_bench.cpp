@@ -39,15 +39,6 @@ void ReadRaw(lldb::SBValue value) {
     g_sink += value.GetNumChildren();
 }
 
-bool StopIn(lldb_debug::DebugEngine& engine, const std::string& function) {
-    std::string out;
-    return engine.HandleInterpreterCommand("breakpoint set -n " + function, &out) &&
-           engine.HandleInterpreterCommand("script lldb.debugger.SetAsync(False)", &out) &&
-           engine.HandleInterpreterCommand("process continue", &out) &&
-           engine.HandleInterpreterCommand("script lldb.debugger.SetAsync(True)", &out) &&
-           engine.HandleInterpreterCommand("breakpoint delete -f", &out);
-}
-
 struct Figure {
     const char* label;
     double engineUs;
@@ -86,7 +77,7 @@ int main() {
     std::string out;
     if (!platform.ok() || debuggee.pid() <= 0 || !engine.ConnectPlatform("remote-linux", platform.connectUrl()) ||
         !engine.CreateTarget() || !engine.AttachWithResult(debuggee.pid()).success ||
-        !engine.ImportKotlinScript(paths.fixtureDir + "/kotlin_formatter.py", &out) || !StopIn(engine, "stop_many")) {
+        !engine.ImportKotlinScript(paths.fixtureDir + "/kotlin_formatter.py", &out) || !StopAtNextCall(engine, "stop_many")) {
         std::fprintf(stderr, "variables bench: could not attach to and stop the fixture\n");
         return 1;
     }
@@ -114,7 +105,7 @@ int main() {
         g_sink += engine.GetVariablesPage(0, kLocalsFrame, 0, 50).variables.size();
     }, rawPage));
 
-    if (!StopIn(engine, "stop_here")) {
+    if (!StopAtNextCall(engine, "stop_here")) {
         std::printf("variables bench: could not stop in stop_here\n");
         return 1;
     }

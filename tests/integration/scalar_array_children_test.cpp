@@ -1,0 +1,237 @@
+// Children of arrays of builtin scalars are formatted from one memory read; every
+// row must equal what converting each child's own SBValue gives.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine_fixture.h"
+#include "engine_process.h"
+#include "sbvalue_to_variable.h"
+#include "variable_ids.h"
+
+using namespace lldb_debug;
+using nativescope_testing::AttachedEngine;
+using nativescope_testing::ProcessWithPid;
+using nativescope_testing::StopAtNextCall;
+
+namespace {
+
+constexpr int32_t kArraysFrame = 1;
+
+class ScalarArrays : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        session = new AttachedEngine("scalar_arrays");
+        const bool stopped = session->attached() && StopAtNextCall(*session->engine, "stop_arrays");
+        if (!stopped) ADD_FAILURE() << "could not stop in stop_arrays";
+    }
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
+    }
+
+protected:
+    static AttachedEngine* session;
+    DebugEngine& engine() { return *session->engine; }
+
+    lldb::SBFrame Frame() {
+        return ProcessWithPid(session->debuggee->pid()).GetSelectedThread().GetFrameAtIndex(kArraysFrame);
+    }
+
+    // The rows of converting each child's SBValue: the reference.
+    std::vector<Variable> OneByOne(const Variable& parent) {
+        lldb::SBFrame frame = Frame();
+        uint32_t t = 0, f = 0, v = 0;
+        std::vector<int32_t> path;
+        std::string root;
+        EXPECT_TRUE(ParseVariableId(parent.variableId, {&t, &f, &v, &path, &root}));
+        lldb::SBValue array = frame.GetVariables(true, true, false, true).GetValueAtIndex(v);
+        const std::string parentType = std::string(array.GetName()) + " " + array.GetTypeName();
+        std::vector<Variable> rows;
+        for (uint32_t i = 0; i < array.GetNumChildren(); ++i) {
+            std::vector<int32_t> childPath = path;
+            childPath.push_back(static_cast<int32_t>(i));
+            const std::string id = MakeVariableId(static_cast<int32_t>(t), static_cast<int32_t>(f),
+                                                  static_cast<int32_t>(v), childPath, root);
+            rows.push_back(SbValueToVariable(frame, array.GetChildAtIndex(i), id, parentType));
+        }
+        return rows;
+    }
+
+    std::map<std::string, Variable> Locals() {
+        std::map<std::string, Variable> byName;
+        for (Variable& v : engine().GetVariables(0, kArraysFrame)) byName[v.name] = v;
+        return byName;
+    }
+};
+AttachedEngine* ScalarArrays::session = nullptr;
+
+std::string Describe(const Variable& v) {
+    std::ostringstream s;
+    s << v.variableId << " name=" << v.name << " value=" << v.value << " type=" << v.type << " summary=" << v.summary
+      << " address=" << v.address << " valueType=" << static_cast<int>(v.valueType)
+      << " category=" << static_cast<int>(v.category) << " hasChildren=" << v.hasChildren
+      << " numChildren=" << v.numChildren << " inScope=" << v.isInScope << " changed=" << v.valueChanged;
+    return s.str();
+}
+
+void ExpectSameRows(const std::vector<Variable>& got, const std::vector<Variable>& want, size_t first,
+                    const std::string& label) {
+    ASSERT_LE(first + got.size(), want.size()) << label;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(Describe(got[i]), Describe(want[first + i])) << label;
+    }
+}
+
+TEST_F(ScalarArrays, EveryScalarTypeGivesTheRowsOfItsOwnValues) {
+    const auto locals = Locals();
+    const char* const arrays[] = {"chars",  "signedChars", "unsignedChars", "bools",        "shorts",
+                                  "unsignedShorts", "ints", "unsignedInts", "longs",        "unsignedLongs",
+                                  "longLongs", "unsignedLongLongs", "int8s", "uint8s",      "int16s",
+                                  "uint64s", "floats",      "doubles",       "wchars",       "char16s",
+                                  "char32s", "grid",        "many"};
+    for (const char* name : arrays) {
+        ASSERT_EQ(locals.count(name), 1u) << name;
+        const Variable& parent = locals.at(name);
+        const std::vector<Variable> want = OneByOne(parent);
+        ASSERT_FALSE(want.empty()) << name;
+        const std::vector<Variable> all = engine().GetVariableChildren(parent.variableId);
+        ASSERT_EQ(all.size(), want.size()) << name;
+        ExpectSameRows(all, want, 0, name);
+        // Windows at the start, inside, and running past the end.
+        const int32_t n = static_cast<int32_t>(want.size());
+        for (auto [start, count] : {std::pair<int32_t, int32_t>{0, 1}, {1, 2}, {n - 1, 5}, {n / 2, n}}) {
+            const auto range = engine().GetVariableChildrenRange(parent.variableId, start, count);
+            ASSERT_EQ(range.size(), static_cast<size_t>(std::min(count, n - start))) << name << " @" << start;
+            ExpectSameRows(range, want, static_cast<size_t>(start), std::string(name) + " range");
+        }
+    }
+}
+
+TEST_F(ScalarArrays, ValuesReadAsLldbShowsThem) {
+    const auto locals = Locals();
+    struct Row {
+        const char* array;
+        uint32_t index;
+        const char* value;
+    } const table[] = {
+        {"ints", 2, "-2147483648"},     {"ints", 3, "2147483647"},   {"unsignedInts", 2, "4294967295"},
+        {"longs", 2, "-9223372036854775808"}, {"unsignedLongLongs", 1, "18446744073709551615"},
+        {"shorts", 2, "-32768"},        {"many", 9999, "64993"},     {"unsignedChars", 10, "'\\n'"},
+        {"unsignedChars", 65, "'A'"},   {"unsignedChars", 200, "'\\xc8'"},
+    };
+    for (const Row& row : table) {
+        const auto children = engine().GetVariableChildrenRange(locals.at(row.array).variableId,
+                                                                static_cast<int32_t>(row.index), 1);
+        ASSERT_EQ(children.size(), 1u) << row.array;
+        EXPECT_EQ(children[0].name, "[" + std::to_string(row.index) + "]");
+        EXPECT_EQ(children[0].value, row.value) << row.array << "[" << row.index << "]";
+    }
+}
+
+TEST_F(ScalarArrays, PageHidesValuesByTheirTextOnlyWhereTheTextCanSayIt) {
+    const auto locals = Locals();
+    EXPECT_EQ(locals.count("pending"), 0u) << "its value text is the enumerator uninitialized";
+    ASSERT_EQ(locals.count("done"), 1u);
+    EXPECT_EQ(locals.at("done").value, "ready");
+    ASSERT_EQ(locals.count("zero"), 1u);
+    engine().ClearFrameVariablesPageCache();
+    const auto page = engine().GetVariablesPage(0, kArraysFrame, 0, 1);
+    EXPECT_EQ(page.totalFiltered, static_cast<int32_t>(locals.size()));
+}
+
+// Counts the memory-read packets the engine sends over the gdb-remote link for
+// addresses in [low, high) while `body` runs.
+template <typename Body>
+int MemoryReadPackets(DebugEngine& engine, uint64_t low, uint64_t high, Body&& body) {
+    char path[] = "/tmp/nativescope-packets-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return -1;
+    close(fd);
+    std::string out;
+    engine.HandleInterpreterCommand(std::string("log enable -f ") + path + " gdb-remote packets", &out);
+    body();
+    engine.HandleInterpreterCommand("log disable gdb-remote packets", &out);
+    std::ifstream log(path);
+    int reads = 0;
+    for (std::string line; std::getline(log, line);) {
+        // Requests the client sends: "send packet: $x<addr>,<len>#.." (or $m for the text form);
+        // enabling the log first replays older packets, marked "history[n]".
+        if (line.find("history[") != std::string::npos) continue;
+        size_t at = line.find("send packet: $x");
+        if (at == std::string::npos) at = line.find("send packet: $m");
+        if (at == std::string::npos) continue;
+        const uint64_t address = std::strtoull(line.c_str() + at + 15, nullptr, 16);
+        if (address >= low && address < high) ++reads;
+    }
+    std::remove(path);
+    return reads;
+}
+
+// What a row shows, read straight from LLDB.
+size_t TouchRow(lldb::SBValue value) {
+    size_t sink = value.GetNumChildren();
+    for (const char* text : {value.GetName(), value.GetTypeName(), value.GetValue(), value.GetSummary()}) {
+        if (text != nullptr) sink += static_cast<unsigned char>(text[0]);
+    }
+    return sink;
+}
+
+// A cold page at a fresh stop against reading the same rows straight from LLDB at
+// an equally fresh stop, with LLDB's memory cache off so that every read reaches
+// the link: filtering must not read values the page does not show, and no value
+// may be read twice.
+TEST_F(ScalarArrays, ColdPageReadsNoMoreMemoryThanReadingItsRows) {
+    struct Case {
+        const char* stopIn;
+        int32_t rows;
+        int32_t atLeastFiltered;
+    } const cases[] = {
+        {"stop_arrays", 50, 20},   // every local on the page: arrays, enums, ints
+        {"stop_scalars", 20, 200}, // 200 ints, a page of 20
+    };
+    std::string out;
+    for (const Case& c : cases) {
+        engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache true", &out);
+        ASSERT_TRUE(StopAtNextCall(engine(), c.stopIn));
+        engine().ClearFrameVariablesPageCache();
+        DebugEngine::FrameVariablesPageResult page;
+        const int viaEngine = MemoryReadPackets(engine(), 0, UINT64_MAX, [&] {
+            page = engine().GetVariablesPage(0, kArraysFrame, 0, c.rows);
+        });
+        EXPECT_GE(page.totalFiltered, c.atLeastFiltered) << c.stopIn;
+        ASSERT_TRUE(StopAtNextCall(engine(), c.stopIn));
+        size_t sink = 0;
+        const int raw = MemoryReadPackets(engine(), 0, UINT64_MAX, [&] {
+            lldb::SBValueList list = Frame().GetVariables(true, true, false, true);
+            for (uint32_t i = 0; i < list.GetSize() && i < static_cast<uint32_t>(c.rows); ++i) {
+                sink += TouchRow(list.GetValueAtIndex(i));
+            }
+        });
+        engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache false", &out);
+        EXPECT_GT(sink, 0u);
+        EXPECT_LE(viaEngine, raw) << c.stopIn << ": memory reads of a cold page against the raw reads of its rows";
+    }
+    ASSERT_TRUE(StopAtNextCall(engine(), "stop_arrays"));  // the other tests look at the arrays
+}
+
+TEST_F(ScalarArrays, TenThousandChildrenCostOneMemoryRead) {
+    const Variable many = Locals().at("many");
+    // Without LLDB's memory cache every read the engine asks for reaches the link.
+    std::string out;
+    engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache true", &out);
+    std::vector<Variable> children;
+    const int reads = MemoryReadPackets(engine(), many.address, many.address + 40000,
+                                        [&] { children = engine().GetVariableChildren(many.variableId); });
+    engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache false", &out);
+    ASSERT_EQ(children.size(), 10000u);
+    // One read of the 40,000 bytes, besides LLDB's own reads of the first element
+    // (which is converted through LLDB); element by element it would be 10,000.
+    EXPECT_LE(reads, 3) << "memory-read packets inside the array";
+    EXPECT_GE(reads, 1);
+}
+
+}  // namespace
