@@ -6,6 +6,7 @@
 
 #include "engine_impl.h"
 #include "env_switches.h"
+#include "kotlin_memory_objects.h"
 #include "kotlin_object_decoding.h"
 #include "sbvalue_to_variable.h"
 #include "variable_ids.h"
@@ -141,10 +142,19 @@ void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVaria
     const StopPosition stop = ReadStopPosition(*p.frame);
     if (p.filtered != nullptr) *p.filtered = true;
     StaticFormReads staticForm;
+    const bool kotlinMemory = KotlinMemoryDecodingEnabled();
     for (uint32_t i = 0; i < p.rawCount; ++i) {
         lldb::SBValue value = p.list->GetValueAtIndex(i);
         if (!value.IsValid()) continue;
+        // A Kotlin object reference reads the same without its synthetic form, and
+        // so the formatter script is not asked about rows decoded from memory.
+        NonSyntheticReads raw(value);
+        if (!kotlinMemory) raw.Restore();
         staticForm.Prepare(value);
+        if (kotlinMemory) {
+            lldb::SBType type = value.GetType();
+            if (!IsKotlinObjectReferenceType(type, SbValueTypeDisplayString(value, type))) raw.Restore();
+        }
         const char* name = value.GetName();
         if (ShouldSkipVariableForUI(name, nullptr) || !value.IsInScope() || !ReachedBySourceOrder(stop, value)) continue;
         if (ShouldSkipVariableForUI(name, value.GetValue())) continue;
@@ -209,10 +219,9 @@ bool IsPointerValue(lldb::SBValue& value) {
     return type.IsValid() && type.IsPointerType();
 }
 
-// The value an id names: root by index (rebound by name when the raw order
-// changed), then the child path.
-lldb::SBValue ResolveIdValue(lldb::SBFrame& frame, uint32_t varIndex, const std::string& rootName,
-                             const std::vector<int32_t>& path) {
+// The root variable an id names: by index, rebound by name when the raw order changed.
+lldb::SBValue ResolveIdRoot(lldb::SBFrame& frame, uint32_t varIndex, const std::string& rootName,
+                            const std::vector<int32_t>& path) {
     lldb::SBValueList list = FrameVariables(frame);
     const uint32_t size = list.GetSize();
     LogVariableFlow(
@@ -247,10 +256,18 @@ lldb::SBValue ResolveIdValue(lldb::SBFrame& frame, uint32_t varIndex, const std:
             if (!rebound) LogVariableFlow("[VAR_FLOW][resolveRoot] name re-scan FAILED (keep index root)\n");
         }
     }
-    LogVariableFlow("[VAR_FLOW][resolveRoot] after root pick name='%s' type='%s' isPtr=%d numChildren=%u\n",
-                    NameOf(current).c_str(), current.GetTypeName() != nullptr ? current.GetTypeName() : "",
-                    IsPointerValue(current) ? 1 : 0, current.GetNumChildren());
-    for (size_t k = 0; k < path.size(); ++k) {
+    return current;
+}
+
+// The child path from step `from` on, starting at `current`.
+lldb::SBValue WalkIdPath(lldb::SBFrame& frame, lldb::SBValue current, const std::vector<int32_t>& path,
+                         size_t from) {
+    if (LldbDebugVariableFlow()) {
+        LogVariableFlow("[VAR_FLOW][resolveRoot] after root pick name='%s' type='%s' isPtr=%d numChildren=%u\n",
+                        NameOf(current).c_str(), current.GetTypeName() != nullptr ? current.GetTypeName() : "",
+                        IsPointerValue(current) ? 1 : 0, current.GetNumChildren());
+    }
+    for (size_t k = from; k < path.size(); ++k) {
         const int32_t idx = path[k];
         if (IsPointerValue(current) && idx == 0) {
             lldb::SBValue object = KotlinMaterializeObjheaderObject(frame, current);
@@ -268,8 +285,10 @@ lldb::SBValue ResolveIdValue(lldb::SBFrame& frame, uint32_t varIndex, const std:
             LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL at path step %zu idx=%d\n", k, idx);
             return lldb::SBValue();
         }
-        LogVariableFlow("[VAR_FLOW][resolveRoot] after step name='%s' numChildren=%u\n", NameOf(current).c_str(),
-                        current.GetNumChildren());
+        if (LldbDebugVariableFlow()) {
+            LogVariableFlow("[VAR_FLOW][resolveRoot] after step name='%s' numChildren=%u\n", NameOf(current).c_str(),
+                            current.GetNumChildren());
+        }
     }
     LogVariableFlow("[VAR_FLOW][resolveRoot] OK\n");
     return current;
@@ -323,7 +342,46 @@ std::vector<Variable> CollectVariableChildrenBody(lldb::SBProcess process, const
     LogVariableFlow("[VAR_FLOW][getVariableChildren] thread lldb_tid=%llu frames=%u\n",
                     static_cast<unsigned long long>(thread.GetThreadID()), thread.GetNumFrames());
 
-    lldb::SBValue resolved = ResolveIdValue(frame, varIndex, rootName, path);
+    lldb::SBValue resolved = ResolveIdRoot(frame, varIndex, rootName, path);
+    size_t walkFrom = 0;
+    if (resolved.IsValid()) {
+        // Kotlin objects that decode from memory are listed from there, without
+        // evaluating anything or waking the formatter script.
+        NonSyntheticReads raw(resolved);
+        KotlinMemoryChildRequest request;
+        request.frame = &frame;
+        request.root = resolved;
+        request.path = &path;
+        request.tid = static_cast<int32_t>(tid);
+        request.fid = static_cast<int32_t>(fid);
+        request.varIndex = static_cast<int32_t>(varIndex);
+        request.rootName = &rootName;
+        request.first = window.first;
+        request.end = window.end;
+        KotlinMemoryChildResult memory = ListKotlinMemoryChildren(request);
+        raw.Restore();
+        switch (memory.outcome) {
+            case KotlinMemoryOutcome::Listed:
+                LogVariableFlow("[VAR_FLOW][getVariableChildren] KOTLIN_MEMORY branch id=%s out=%zu\n", id.c_str(),
+                                memory.children.size());
+                if (timing) {
+                    std::fprintf(stderr, "[TIMING] getVariableChildren branch=KOTLIN_MEMORY id=%s total_ms=%.3f n=%zu\n",
+                                 id.c_str(), KotlinTypeElapsedMs(start, Clock::now()), memory.children.size());
+                    std::fflush(stderr);
+                }
+                return std::move(memory.children);
+            case KotlinMemoryOutcome::Failed:
+                LogVariableFlowDiag("[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n", id.c_str());
+                return out;
+            case KotlinMemoryOutcome::Handoff:
+                resolved = memory.handoff;
+                walkFrom = memory.consumed;
+                break;
+            case KotlinMemoryOutcome::NotApplicable:
+                break;
+        }
+        if (resolved.IsValid()) resolved = WalkIdPath(frame, resolved, path, walkFrom);
+    }
     if (!resolved.IsValid()) {
         LogVariableFlowDiag("[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n", id.c_str());
         return out;
@@ -573,7 +631,15 @@ std::vector<Variable> DebugEngine::GetChildVariablesByPath(int32_t threadIndex, 
             continue;
         }
         std::vector<int32_t> indices;
-        if (names.size() > 1 && !WalkVariablePathAfterRoot(value, names, &indices)) return {};
+        if (names.size() > 1) {
+            NonSyntheticReads raw(value);
+            const KotlinMemoryOutcome memory = KotlinMemoryNamePath(frame, value, names, &indices);
+            raw.Restore();
+            if (memory == KotlinMemoryOutcome::Failed) return {};
+            if (memory == KotlinMemoryOutcome::NotApplicable && !WalkVariablePathAfterRoot(value, names, &indices)) {
+                return {};
+            }
+        }
         return GetVariableChildren(MakeVariableId(threadIndex, frameIndex, static_cast<int32_t>(k), indices, names[0]));
     }
     return {};

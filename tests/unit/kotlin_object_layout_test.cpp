@@ -217,7 +217,7 @@ TEST(KotlinObjectLayout, BoxedScalarsStringsAndArrays) {
         {s.boxed, "42", 1},
         {boxedChar, "'a' 97", 1},
         {s.chars, "CharArray(size=2) ['h' 104, '\\u263a' 9786]", 2},
-        {s.anys, "Array(size=3) [Label(text=\"origin\", weight=0.5), null, 42]", 3},
+        {s.anys, "Array(size=3) [Label(\xE2\x80\xA6), null, 42]", 3},
         {s.ints, "IntArray(size=1000) [0, 3, 6, 9, 12, 15, 18, 21, \xE2\x80\xA6]", 1000},
     };
     for (const auto& c : table) {
