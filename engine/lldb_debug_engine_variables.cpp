@@ -17,7 +17,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* OrUnknown(const char* text) { return text != nullptr ? text : "?"; }
+// A name is the same with or without the synthetic form; reading it without
+// does not make a formatter script build its provider for the value.
 std::string NameOf(lldb::SBValue& value) {
+    NonSyntheticReads raw(value);
     const char* name = value.GetName();
     return name != nullptr ? name : "";
 }
@@ -188,7 +191,10 @@ void AppendVariablesPageResultSlice(const AppendVariablesPageResultSliceParams& 
         const uint32_t raw = (*p.indices)[position];
         lldb::SBValue value = p.list->GetValueAtIndex(raw);
         if (!value.IsValid()) continue;
-        if (!p.valuesPrepared) staticForm.Prepare(value);
+        if (!p.valuesPrepared) {
+            NonSyntheticReads rawForm(value);
+            staticForm.Prepare(value);
+        }
         const std::string id = MakeVariableId(p.t, p.f, static_cast<int32_t>(raw), {}, NameOf(value));
         p.result->variables.push_back(SbValueToVariable(*p.frame, value, id, ""));
     }
@@ -627,9 +633,11 @@ std::vector<Variable> DebugEngine::GetChildVariablesByPath(int32_t threadIndex, 
     const StopPosition stop = ReadStopPosition(frame);
     for (uint32_t k = 0; k < size; ++k) {
         lldb::SBValue value = list.GetValueAtIndex(k);
-        if (!value.IsValid() || NameOf(value) != names[0] || !value.IsInScope() || !ReachedBySourceOrder(stop, value)) {
-            continue;
-        }
+        if (!value.IsValid() || NameOf(value) != names[0]) continue;
+        NonSyntheticReads rawForm(value);
+        const bool reached = value.IsInScope() && ReachedBySourceOrder(stop, value);
+        rawForm.Restore();
+        if (!reached) continue;
         std::vector<int32_t> indices;
         if (names.size() > 1) {
             NonSyntheticReads raw(value);

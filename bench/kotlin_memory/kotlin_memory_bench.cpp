@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "common/bench_timing.h"
 #include "engine_process.h"
+#include "expression_count.h"
 #include "lldb_debug_engine.h"
 #include "loopback_session.h"
 
@@ -62,15 +62,7 @@ struct Session {
         engine.ClearFrameVariablesPageCache();
         return engine.GetVariablesPage(0, kLocalsFrame, offset, count).variables.size();
     }
-    long Evaluations() {
-        std::string stats;
-        engine.HandleInterpreterCommand("statistics dump", &stats);
-        std::smatch m;
-        static const std::regex kCounts(
-            R"("expressionEvaluation"\s*:\s*\{\s*"failures"\s*:\s*(\d+)\s*,\s*"successes"\s*:\s*(\d+))");
-        if (!std::regex_search(stats, m, kCounts)) return -1;
-        return std::atol(m[1].str().c_str()) + std::atol(m[2].str().c_str());
-    }
+    long Evaluations() { return ExpressionEvaluations(engine); }
 };
 
 struct Pair {

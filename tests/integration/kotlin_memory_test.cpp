@@ -3,7 +3,8 @@
 // needed for them. The debuggee stops in stop_kotlin(): frame 1 holds objects
 // whose classes carry extended type infos, and 200 references to such objects.
 #include <cstdlib>
-#include <regex>
+
+#include "expression_count.h"
 
 #include "kotlin_object_layout.h"
 #include "stopped_fixture.h"
@@ -34,17 +35,10 @@ public:
         EXPECT_TRUE(engine().HandleInterpreterCommand(command, &out)) << command << ": " << out;
         return out;
     }
-    // Expressions LLDB has evaluated in this target so far (successful or not).
     long Evaluations() {
-        const std::string stats = Command("statistics dump");
-        std::smatch m;
-        static const std::regex kCounts(
-            R"("expressionEvaluation"\s*:\s*\{\s*"failures"\s*:\s*(\d+)\s*,\s*"successes"\s*:\s*(\d+))");
-        if (!std::regex_search(stats, m, kCounts)) {
-            ADD_FAILURE() << "no expression counts in: " << stats.substr(0, 400);
-            return -1;
-        }
-        return std::atol(m[1].str().c_str()) + std::atol(m[2].str().c_str());
+        const long count = nativescope_testing::ExpressionEvaluations(engine());
+        EXPECT_GE(count, 0) << "no expression counts in statistics dump";
+        return count;
     }
     // Objects the formatter script's summary or children provider has looked at.
     int ScriptTouched() { return std::atoi(Command("script print(len(kotlin_formatter.touched))").c_str()); }

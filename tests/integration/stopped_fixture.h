@@ -1,5 +1,5 @@
-// A kotlin_objects debuggee stopped in one of its stop functions, with the
-// stand-in formatter script loaded.
+// A fixture debuggee (kotlin_objects unless told otherwise) stopped at a
+// breakpoint, with a stand-in formatter script loaded.
 #pragma once
 
 #include <map>
@@ -13,25 +13,33 @@ namespace nativescope_testing {
 constexpr int32_t kLocalsFrame = 1;
 
 struct StoppedFixture {
-    AttachedEngine s{"kotlin_objects"};
+    explicit StoppedFixture(const std::string& fixture = "kotlin_objects",
+                            const std::string& script = "kotlin_formatter.py")
+        : s{fixture}, script_(script) {}
+    AttachedEngine s;
+    std::string script_;
     lldb_debug::DebugEngine& engine() { return *s.engine; }
 
     // Stops in `function` by running the interpreter synchronously for one continue,
     // so the test does not depend on the event pump.
     bool StopIn(const std::string& function, bool withScript = true) {
+        return StopAt("breakpoint set -n " + function, withScript);
+    }
+    // The same with any breakpoint command.
+    bool StopAt(const std::string& breakpointCommand, bool withScript = true) {
         if (!s.attached()) return false;
         std::string out;
-        if (withScript && !engine().ImportKotlinScript(s.paths.fixtureDir + "/kotlin_formatter.py", &out)) return false;
-        return engine().HandleInterpreterCommand("breakpoint set -n " + function, &out) &&
+        if (withScript && !engine().ImportKotlinScript(s.paths.fixtureDir + "/" + script_, &out)) return false;
+        return engine().HandleInterpreterCommand(breakpointCommand, &out) &&
                engine().HandleInterpreterCommand("script lldb.debugger.SetAsync(False)", &out) &&
                engine().HandleInterpreterCommand("process continue", &out) &&
                engine().HandleInterpreterCommand("script lldb.debugger.SetAsync(True)", &out) &&
                engine().HandleInterpreterCommand("breakpoint delete -f", &out);
     }
 
-    std::map<std::string, lldb_debug::Variable> Locals() {
+    std::map<std::string, lldb_debug::Variable> Locals(int32_t frame = kLocalsFrame) {
         std::map<std::string, lldb_debug::Variable> byName;
-        for (lldb_debug::Variable& v : engine().GetVariables(0, kLocalsFrame)) byName[v.name] = v;
+        for (lldb_debug::Variable& v : engine().GetVariables(0, frame)) byName[v.name] = v;
         return byName;
     }
 };
