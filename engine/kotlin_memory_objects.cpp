@@ -1,5 +1,6 @@
 #include "kotlin_memory_objects.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -64,34 +65,12 @@ WalkState StateOf(const KotlinDecodedValue& value) {
     return state;
 }
 
-uint32_t ListedCount(const KotlinObjectSnapshot& object) {
-    const uint32_t count = KotlinChildCount(object);
-    return object.layout->isArray ? std::min(count, kMaxKotlinArrayElementsListed) : count;
-}
-
-// Children [first, end) of a decoded object: fields, or one bulk read of elements.
-std::vector<KotlinDecodedValue> DecodeChildren(const KotlinMemoryView& view, const KotlinObjectSnapshot& object,
-                                               size_t first, size_t end) {
-    const uint32_t count = ListedCount(object);
-    std::vector<KotlinDecodedValue> out;
-    if (first >= count) return out;
-    const uint32_t last = static_cast<uint32_t>(std::min<size_t>(end, count));
-    if (object.layout->isArray) {
-        return DecodeKotlinArrayElements(view.memory, *view.layouts, object, static_cast<uint32_t>(first),
-                                         last - static_cast<uint32_t>(first));
-    }
-    for (uint32_t i = static_cast<uint32_t>(first); i < last; ++i) {
-        out.push_back(DecodeKotlinField(view.memory, *view.layouts, object, i));
-    }
-    return out;
-}
-
 // One child at `index`: a field, or an element read alone.
 bool DecodeChild(const KotlinMemoryView& view, const KotlinObjectSnapshot& object, int32_t index,
                  KotlinDecodedValue* out) {
     if (index < 0) return false;
-    std::vector<KotlinDecodedValue> one = DecodeChildren(view, object, static_cast<size_t>(index),
-                                                         static_cast<size_t>(index) + 1);
+    const size_t at = static_cast<size_t>(index);
+    std::vector<KotlinDecodedValue> one = DecodeKotlinChildren(view.memory, *view.layouts, object, at, at + 1);
     if (one.size() != 1 || one[0].name.empty()) return false;
     *out = std::move(one[0]);
     return true;
@@ -267,7 +246,8 @@ KotlinMemoryChildResult ListKotlinMemoryChildren(const KotlinMemoryChildRequest&
         return result;  // Listed, no children
     }
     const ValueType valueType = ValueTypeFromLldb(static_cast<int>(root.GetNonSyntheticValue().GetValueType()));
-    std::vector<KotlinDecodedValue> children = DecodeChildren(view, state.object, request.first, request.end);
+    std::vector<KotlinDecodedValue> children =
+        DecodeKotlinChildren(view.memory, *view.layouts, state.object, request.first, request.end);
     for (size_t i = 0; i < children.size(); ++i) {
         KotlinDecodedValue& child = children[i];
         std::vector<int32_t> childPath = prefix;
@@ -313,7 +293,7 @@ KotlinMemoryOutcome KotlinMemoryNamePath(lldb::SBFrame& frame, lldb::SBValue roo
             char* end = nullptr;
             if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
                 const long parsed = std::strtol(name.c_str() + 1, &end, 10);
-                if (end == name.c_str() + name.size() - 1 && parsed >= 0 && parsed < ListedCount(object)) {
+                if (end == name.c_str() + name.size() - 1 && parsed >= 0 && parsed < KotlinChildCount(object)) {
                     index = static_cast<int32_t>(parsed);
                 }
             }

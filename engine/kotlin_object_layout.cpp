@@ -528,6 +528,23 @@ std::vector<KotlinDecodedValue> DecodeKotlinArrayElements(const TargetMemory& me
     return out;
 }
 
+std::vector<KotlinDecodedValue> DecodeKotlinChildren(const TargetMemory& memory, KotlinLayoutCache& cache,
+                                                     const KotlinObjectSnapshot& object, size_t first, size_t end) {
+    const uint32_t count = KotlinChildCount(object);
+    std::vector<KotlinDecodedValue> out;
+    if (first >= count || end <= first) return out;
+    const size_t bounded = std::min<size_t>(end, first + kMaxKotlinChildrenPerRequest);
+    const uint32_t last = static_cast<uint32_t>(std::min<size_t>(bounded, count));
+    if (object.layout->isArray) {
+        return DecodeKotlinArrayElements(memory, cache, object, static_cast<uint32_t>(first),
+                                         last - static_cast<uint32_t>(first));
+    }
+    for (uint32_t i = static_cast<uint32_t>(first); i < last; ++i) {
+        out.push_back(DecodeKotlinField(memory, cache, object, i));
+    }
+    return out;
+}
+
 uint32_t KotlinChildCount(const KotlinObjectSnapshot& object) {
     if (!object.valid() || object.layout->IsString()) return 0;
     if (object.layout->isArray) return object.arrayLength;

@@ -67,8 +67,9 @@ struct KotlinClassLayout {
 constexpr uint32_t kMaxKotlinFields = 4096;
 constexpr uint32_t kMaxKotlinInstanceSize = 1u << 20;
 constexpr size_t kMaxKotlinFieldNameLength = 255;
-// At most this many array elements are listed by a request without a range.
-constexpr uint32_t kMaxKotlinArrayElementsListed = 1u << 20;
+// At most this many children are decoded by one request, whatever length a
+// (possibly corrupt) array claims; larger arrays are read by ranges.
+constexpr uint32_t kMaxKotlinChildrenPerRequest = 1u << 16;
 
 // Reads and validates the layout of the class whose type-info block is at
 // `typeInfo`. Null when the block, its extended info or any field fails the checks.
@@ -147,6 +148,10 @@ KotlinDecodedValue DecodeKotlinField(const TargetMemory& memory, KotlinLayoutCac
 std::vector<KotlinDecodedValue> DecodeKotlinArrayElements(const TargetMemory& memory, KotlinLayoutCache& cache,
                                                           const KotlinObjectSnapshot& array, uint32_t first,
                                                           uint32_t count);
+// Children [first, end) of a decoded object (fields, or elements in one bulk
+// read), at most kMaxKotlinChildrenPerRequest of them.
+std::vector<KotlinDecodedValue> DecodeKotlinChildren(const TargetMemory& memory, KotlinLayoutCache& cache,
+                                                     const KotlinObjectSnapshot& object, size_t first, size_t end);
 // Fields or elements the object lists when expanded.
 uint32_t KotlinChildCount(const KotlinObjectSnapshot& object);
 

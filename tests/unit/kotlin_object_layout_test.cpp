@@ -277,6 +277,19 @@ TEST(KotlinObjectLayout, ArrayRangesComeFromOneBulkRead) {
     EXPECT_EQ(DecodeKotlinArrayElements(memory, s.cache, huge, 0, 4).size(), 4u);
     EXPECT_EQ(s.heap.mem.largestRead, 16u) << "four elements, nothing more";
     EXPECT_TRUE(DecodeKotlinArrayElements(memory, s.cache, huge, 2000, 4).empty()) << "unmapped: nothing, no crash";
+    // A request decodes a bounded number of children however long the array claims to be.
+    const uint32_t mapped = kMaxKotlinChildrenPerRequest + 100;
+    const uint64_t claims = s.heap.Array(s.intArrayTi, mapped, 4);
+    s.heap.mem.Word(claims + 8, 0xFFFFFFFF, 4);
+    const KotlinObjectSnapshot claiming = s.Read(claims);
+    EXPECT_EQ(DecodeKotlinChildren(memory, s.cache, claiming, 0, SIZE_MAX).size(), kMaxKotlinChildrenPerRequest);
+    EXPECT_EQ(DecodeKotlinChildren(memory, s.cache, claiming, kMaxKotlinChildrenPerRequest,
+                                   kMaxKotlinChildrenPerRequest + 100)
+                  .size(),
+              100u)
+        << "ranges page on past the cap";
+    EXPECT_TRUE(DecodeKotlinChildren(memory, s.cache, claiming, kMaxKotlinChildrenPerRequest, SIZE_MAX).empty())
+        << "unreadable memory gives nothing";
     const uint64_t top = 0xFFFFFFFFFFFFFF00ull;
     s.heap.mem.Word(top, s.intArrayTi);
     s.heap.mem.Word(top + 8, 0xFFFFFFFF, 4);
