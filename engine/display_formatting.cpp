@@ -120,6 +120,11 @@ bool KotlinBoxedScalarNeverExpand(const char* t) {
     return IsScalarTypeName(lower);
 }
 
+bool ScalarNameStopsExpansion(const char* staticTypeName, const char* resolvedTypeName) {
+    if (KotlinBoxedScalarNeverExpand(staticTypeName)) return true;
+    return !TypeLooksObjheaderPtr(staticTypeName) && KotlinBoxedScalarNeverExpand(resolvedTypeName);
+}
+
 bool ParseLldbQuotedByte(const char* text, uint8_t* out) {
     if (text == nullptr || out == nullptr) return false;
     const char* p = SkipBlanks(text);

@@ -38,6 +38,9 @@ bool TypeLooksKotlinByte(const char* typeName);
 bool IsNullPointerValue(const char* value);
 bool IsKotlinEmptySingletonCollectionType(const char* typeName);
 bool KotlinBoxedScalarNeverExpand(const char* typeName);
+// Whether a scalar type name keeps a row from expanding. Only static types count: an
+// object reference whose runtime class is a boxed scalar still has its field to show.
+bool ScalarNameStopsExpansion(const char* staticTypeName, const char* resolvedTypeName);
 bool KotlinBoxedScalarCppPrimitiveNameMatch(const std::string& lower);
 bool KotlinBoxedScalarUnsignedCppNameMatch(const std::string& lower);
 bool KotlinBoxedScalarKotlinPrimitiveSuffixMatch(const std::string& lower);

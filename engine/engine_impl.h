@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "lldb_debug_engine.h"
+#include "per_stop_cache.h"
 
 namespace lldb_debug {
 
@@ -18,13 +19,15 @@ struct DebugEngine::Impl {
     lldb::SBListener listener{"debugger"};
     std::function<void(const DebugEvent&)> eventCallback;
     EnvPairs envPairs;
-    // Guards the page cache below and nothing else.
+    // Guards the page and root-value caches below and nothing else.
     mutable std::mutex mutex;
     uint64_t pageCacheThreadId = 0;
     uint64_t pageCachePc = 0;
     int32_t pageCacheFrameIndex = -1;  // -1: nothing cached
     uint32_t pageCacheRawCount = 0;
     std::vector<uint32_t> pageCacheIndices;
+    // Frame variables read afresh for the current stop (pages and children share them).
+    PerStopCache<lldb::SBValue> rootValues;
 };
 
 }  // namespace lldb_debug

@@ -38,10 +38,10 @@ std::string PointerText(uint64_t value) {
     return buffer;
 }
 
-// A reference row or child shows its children unless its class never expands.
+// A reference row or child shows its children (a boxed scalar its value field)
+// unless it is a string or the empty-list singleton.
 void SetExpansion(Variable& record, uint32_t childCount) {
-    const bool expands = childCount > 0 && !KotlinBoxedScalarNeverExpand(record.type.c_str()) &&
-                         !IsKotlinEmptySingletonCollectionType(record.type.c_str()) &&
+    const bool expands = childCount > 0 && !IsKotlinEmptySingletonCollectionType(record.type.c_str()) &&
                          record.category != VariableCategory::String;
     record.hasChildren = expands;
     record.numChildren = expands ? childCount : 0;
@@ -80,6 +80,14 @@ lldb::SBValue ReferenceValue(lldb::SBFrame& frame, const std::string& name, uint
                              lldb::SBType& pointerType) {
     lldb::SBTarget target = frame.GetThread().GetProcess().GetTarget();
     return target.CreateValueFromAddress(name.c_str(), lldb::SBAddress(address, target), pointerType);
+}
+
+// Whether an id spends a path step on the object behind a reference, as the LLDB
+// path does for a header type it can dereference; where the debug information
+// only declares the header, a reference's children follow it directly.
+bool DereferenceIsAStep(lldb::SBType& pointerType) {
+    lldb::SBType pointee = pointerType.GetPointeeType();
+    return pointee.IsValid() && pointee.IsTypeComplete();
 }
 
 // The root as a decoded object reference, or why not.
@@ -202,20 +210,27 @@ KotlinMemoryChildResult ListKotlinMemoryChildren(const KotlinMemoryChildRequest&
     result.outcome = EnterRoot(frame, root, view, &rootAddress, &pointerType);
     if (result.outcome != KotlinMemoryOutcome::Listed) return result;
 
+    const bool derefStep = DereferenceIsAStep(pointerType);
     WalkState state;
     state.kind = WalkState::Reference;
     state.reference = rootAddress;
     const std::vector<int32_t>& path = *request.path;
     for (size_t k = 0; k < path.size(); ++k) {
         const int32_t idx = path[k];
-        if (state.kind == WalkState::Reference && idx == 0) {
+        if (state.kind == WalkState::Reference) {
+            // The object behind a reference: a step of its own (index 0) where the
+            // header type is complete, else the same step also picks the child.
+            if (derefStep && idx != 0) {
+                result.outcome = KotlinMemoryOutcome::Failed;
+                return result;
+            }
             state.object = ReadKotlinObject(view.memory, *view.layouts, state.reference);
             if (!state.object.valid()) {
                 result.outcome = KotlinMemoryOutcome::Failed;
                 return result;
             }
             state.kind = WalkState::Object;
-            continue;
+            if (derefStep) continue;
         }
         KotlinDecodedValue child;
         if (state.kind != WalkState::Object || !DecodeChild(view, state.object, idx, &child)) {
@@ -233,7 +248,8 @@ KotlinMemoryChildResult ListKotlinMemoryChildren(const KotlinMemoryChildRequest&
         state = StateOf(child);
     }
 
-    // Below a reference the children are its object's ([0, i]); below an object, its own ([i]).
+    // Below a reference the children are its object's ([0, i], or [i] where the
+    // header type is only declared); below an object, its own ([i]).
     std::vector<int32_t> prefix = path;
     if (state.kind == WalkState::Reference) {
         state.object = ReadKotlinObject(view.memory, *view.layouts, state.reference);
@@ -241,7 +257,7 @@ KotlinMemoryChildResult ListKotlinMemoryChildren(const KotlinMemoryChildRequest&
             result.outcome = KotlinMemoryOutcome::Failed;
             return result;
         }
-        prefix.push_back(0);
+        if (derefStep) prefix.push_back(0);
     } else if (state.kind == WalkState::Leaf) {
         return result;  // Listed, no children
     }
@@ -307,7 +323,7 @@ KotlinMemoryOutcome KotlinMemoryNamePath(lldb::SBFrame& frame, lldb::SBValue roo
         }
         KotlinDecodedValue child;
         if (index < 0 || !DecodeChild(view, object, index, &child)) return KotlinMemoryOutcome::Failed;
-        indices->push_back(0);
+        if (DereferenceIsAStep(pointerType)) indices->push_back(0);
         indices->push_back(index);
         const WalkState next = StateOf(child);
         address = next.kind == WalkState::Reference ? next.reference : 0;

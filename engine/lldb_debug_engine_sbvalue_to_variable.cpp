@@ -8,6 +8,7 @@
 
 #include "display_formatting.h"
 #include "env_switches.h"
+#include "kotlin_field_storage.h"
 #include "kotlin_memory_objects.h"
 #include "kotlin_object_decoding.h"
 #include "sbvalue_to_variable.h"
@@ -73,7 +74,7 @@ void ApplyExpandAndCategoryRules(Variable& r, lldb::SBType& type, VariableCatego
     // A null reference has nothing behind it, whatever LLDB or a formatter guesses.
     const bool neverExpand = category == VariableCategory::String || category == VariableCategory::NullPointer ||
                              IsKotlinEmptySingletonCollectionType(r.type.c_str()) ||
-                             KotlinBoxedScalarNeverExpand(staticTypeName) || KotlinBoxedScalarNeverExpand(r.type.c_str());
+                             ScalarNameStopsExpansion(staticTypeName, r.type.c_str());
     if (neverExpand) {
         r.hasChildren = false;
         r.numChildren = 0;
@@ -105,8 +106,7 @@ bool ReachedBySourceOrder(const StopPosition& stop, lldb::SBValue& value) {
     // line says, so the order of lines decides first and the validity and the files
     // (four more LLDB calls) are looked at only when it says no. An invalid
     // declaration reports line 0 or a line that is not used: either way the lines
-    // cannot make it reached wrongly. The column matters only on the line just
-    // before the stop.
+    // cannot make it reached wrongly. The column matters only on the stop line.
     lldb::SBDeclaration declaration = value.GetDeclaration();
     SourceOrderInputs in;
     in.lineEntryValid = true;
@@ -114,7 +114,7 @@ bool ReachedBySourceOrder(const StopPosition& stop, lldb::SBValue& value) {
     in.stopLine = stop.line;
     in.stopColumn = stop.column;
     in.declLine = declaration.GetLine();
-    if (in.stopColumn != 0 && in.declLine != 0 && in.declLine == std::max<uint32_t>(in.stopLine, 2) - 1) {
+    if (in.stopColumn != 0 && in.declLine != 0 && in.declLine == in.stopLine) {
         in.declColumn = declaration.GetColumn();
     }
     if (DeclarationReachedBySourceOrder(in)) return true;
@@ -128,8 +128,12 @@ bool VariableReachedBySourceOrder(lldb::SBFrame& frame, lldb::SBValue& value) {
     return ReachedBySourceOrder(ReadStopPosition(frame), value);
 }
 
-Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue v, const std::string& variableId,
-                           const std::string& parentTypeName) {
+namespace {
+
+// scalarStorage: v is a Kotlin scalar read from its storage (KotlinScalarStorage),
+// shown as that scalar and never expanded.
+Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& variableId,
+                      const std::string& parentTypeName, bool scalarStorage) {
     const bool timing = LldbDebugSbvalueToVarTiming();
     const auto start = Clock::now();
     Variable record;
@@ -186,17 +190,30 @@ Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue v, const std::str
     const char* valueText = v.GetValue();
     auto t5 = Clock::now();
 
-    FormatDisplayValueParams params;
-    params.frame = &frame;
-    params.summary = summaryText;
-    params.value = valueText;
-    params.parentTypeName = parentTypeName.c_str();
-    params.typeName = staticTypeName.c_str();
-    params.name = rawName;
-    const std::string display = FormatDisplayValue(params);
+    std::string display;
+    if (scalarStorage) {
+        display = KotlinScalarStorageText(valueText, staticTypeName.c_str(), rawName, parentTypeName.c_str());
+    } else {
+        FormatDisplayValueParams params;
+        params.frame = &frame;
+        params.summary = summaryText;
+        params.value = valueText;
+        params.parentTypeName = parentTypeName.c_str();
+        params.typeName = staticTypeName.c_str();
+        params.name = rawName;
+        display = FormatDisplayValue(params);
+    }
+    // A boxed scalar's summary only names its field; the row shows the value.
+    const bool objectReference = TypeLooksObjheaderPtr(staticTypeName.c_str());
+    if (objectReference && resolution.typeName != staticTypeName &&
+        KotlinBoxedScalarNeverExpand(resolution.typeName.c_str()) &&
+        !IsNullPointerValue(valueText != nullptr ? valueText : "")) {
+        const std::string boxed = KotlinBoxedScalarText(v, resolution.typeName);
+        if (!boxed.empty()) display = boxed;
+    }
     auto t6 = Clock::now();
 
-    if (TypeLooksObjheaderPtr(staticTypeName.c_str()) && IsNullPointerValue(valueText != nullptr ? valueText : "")) {
+    if (objectReference && IsNullPointerValue(valueText != nullptr ? valueText : "")) {
         record.value = "null";
     } else if (!display.empty()) {
         record.value = display;
@@ -217,6 +234,10 @@ Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue v, const std::str
     record.numChildren = v.GetNumChildren();
     auto t12 = Clock::now();
     ApplyExpandAndCategoryRules(record, staticSbType, category, staticTypeName.c_str());
+    if (scalarStorage) {
+        record.hasChildren = false;
+        record.numChildren = 0;
+    }
     auto t13 = Clock::now();
     record.isInScope = v.IsInScope();
     auto t14 = Clock::now();
@@ -239,6 +260,18 @@ Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue v, const std::str
         std::fflush(stderr);
     }
     return record;
+}
+
+}  // namespace
+
+Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue v, const std::string& variableId,
+                           const std::string& parentTypeName) {
+    return ConvertValue(frame, v, variableId, parentTypeName, false);
+}
+
+Variable KotlinScalarStorageToVariable(lldb::SBFrame& frame, lldb::SBValue storage, const std::string& variableId,
+                                       const std::string& parentTypeName) {
+    return ConvertValue(frame, storage, variableId, parentTypeName, true);
 }
 
 }  // namespace lldb_debug

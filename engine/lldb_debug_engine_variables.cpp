@@ -4,8 +4,10 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "child_path.h"
 #include "engine_impl.h"
 #include "env_switches.h"
+#include "kotlin_field_storage.h"
 #include "kotlin_memory_objects.h"
 #include "kotlin_object_decoding.h"
 #include "sbvalue_to_variable.h"
@@ -17,15 +19,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* OrUnknown(const char* text) { return text != nullptr ? text : "?"; }
-// A name is the same with or without the synthetic form; reading it without
-// does not make a formatter script build its provider for the value.
 std::string NameOf(lldb::SBValue& value) {
-    NonSyntheticReads raw(value);
     const char* name = value.GetName();
     return name != nullptr ? name : "";
 }
 
 lldb::SBValueList FrameVariables(lldb::SBFrame& frame) { return frame.GetVariables(true, true, false, true); }
+
+// A frame variable without its formatter (synthetic) form. The frame's value
+// object may be a previous stop's (see ReadRootAfresh), and any question through
+// the synthetic form would build a provider there only to be thrown away: names,
+// scope, declarations and raw values read the same without it, and rows and
+// children come from RootForStop.
+lldb::SBValue FrameVariableAt(lldb::SBValueList& list, uint32_t index) {
+    lldb::SBValue value = list.GetValueAtIndex(index);
+    if (value.IsValid()) value.SetPreferSyntheticValue(false);
+    return value;
+}
 
 // The thread a page (or a child id made by a page) means: T0 is the selected
 // thread, falling back to the thread at position 0.
@@ -84,7 +94,7 @@ void LogVariablesPageRawLocalsDiag(const LogVariablesPageRawLocalsDiagParams& p)
                  OrUnknown(p.frame->GetFunctionName()), static_cast<unsigned long long>(p.frame->GetPC()), p.rawCount);
     const uint32_t shown = p.rawCount < 24 ? p.rawCount : 24;
     for (uint32_t i = 0; i < shown; ++i) {
-        lldb::SBValue value = p.list->GetValueAtIndex(i);
+        lldb::SBValue value = FrameVariableAt(*p.list, i);
         std::fprintf(stderr, "  raw[%u] -> %s\n", i, value.IsValid() ? OrUnknown(value.GetName()) : "?");
     }
     if (p.rawCount > 24) std::fprintf(stderr, "  ... %u total raw locals\n", p.rawCount);
@@ -117,6 +127,53 @@ private:
     lldb::DynamicValueType listDynamic_ = lldb::eNoDynamicValues;
 };
 
+// A formatter's synthetic provider lives as long as LLDB's value object, and LLDB
+// hands back the previous stop's value objects when it reuses a frame, so a frame
+// variable may still list the children of what it held before. Root values are
+// therefore read afresh from their own address and type, once per stop.
+lldb::SBValue ReadRootAfresh(lldb::SBValue& frameValue) {
+    lldb::SBType type = frameValue.GetType();
+    const char* name = frameValue.GetName();
+    const lldb::addr_t address = frameValue.GetLoadAddress();
+    if (!type.IsValid() || name == nullptr || address == LLDB_INVALID_ADDRESS || address == 0) {
+        frameValue.SetPreferSyntheticValue(true);
+        return frameValue;
+    }
+    lldb::SBValue fresh = frameValue.CreateValueFromAddress(name, address, type);
+    // Asked in the plain form: through the synthetic one, the error would already
+    // run the formatter's provider for a value that may be decoded from memory.
+    if (fresh.IsValid()) fresh.SetPreferSyntheticValue(false);
+    if (!fresh.IsValid() || fresh.GetError().Fail()) fresh = frameValue;  // e.g. held in a register
+    fresh.SetPreferSyntheticValue(true);
+    return fresh;
+}
+
+lldb::SBValue RootForStop(DebugEngine::Impl& impl, lldb::SBThread& thread, uint32_t frameIndex, uint32_t rawIndex,
+                          lldb::SBValue& frameValue) {
+    // The process's unique id keeps a later process's equal stop ids apart.
+    lldb::SBProcess process = thread.GetProcess();
+    const uint64_t stopId = (static_cast<uint64_t>(static_cast<uint32_t>(process.GetUniqueID())) << 32) |
+                            process.GetStopID();
+    const FrameVariableKey key{thread.GetThreadID(), frameIndex, rawIndex};
+    {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        if (const lldb::SBValue* cached = impl.rootValues.Find(stopId, key)) return *cached;
+    }
+    lldb::SBValue fresh = ReadRootAfresh(frameValue);
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    impl.rootValues.Store(stopId, key, fresh);
+    return fresh;
+}
+
+// A root row: converted from the fresh value, with the storage kind and scope of
+// the frame's own variable.
+Variable RootToVariable(lldb::SBFrame& frame, lldb::SBValue& frameValue, lldb::SBValue& root, const std::string& id) {
+    Variable record = SbValueToVariable(frame, root, id, "");
+    record.valueType = ValueTypeFromLldb(static_cast<int>(frameValue.GetValueType()));
+    record.isInScope = frameValue.IsInScope();
+    return record;
+}
+
 struct BuildVariablesPageFilteredIndicesParams {
     lldb::SBThread* thread;
     lldb::SBFrame* frame;
@@ -145,19 +202,10 @@ void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVaria
     const StopPosition stop = ReadStopPosition(*p.frame);
     if (p.filtered != nullptr) *p.filtered = true;
     StaticFormReads staticForm;
-    const bool kotlinMemory = KotlinMemoryDecodingEnabled();
     for (uint32_t i = 0; i < p.rawCount; ++i) {
-        lldb::SBValue value = p.list->GetValueAtIndex(i);
+        lldb::SBValue value = FrameVariableAt(*p.list, i);
         if (!value.IsValid()) continue;
-        // A Kotlin object reference reads the same without its synthetic form, and
-        // so the formatter script is not asked about rows decoded from memory.
-        NonSyntheticReads raw(value);
-        if (!kotlinMemory) raw.Restore();
         staticForm.Prepare(value);
-        if (kotlinMemory) {
-            lldb::SBType type = value.GetType();
-            if (!IsKotlinObjectReferenceType(type, SbValueTypeDisplayString(value, type))) raw.Restore();
-        }
         const char* name = value.GetName();
         if (ShouldSkipVariableForUI(name, nullptr) || !value.IsInScope() || !ReachedBySourceOrder(stop, value)) continue;
         if (ShouldSkipVariableForUI(name, value.GetValue())) continue;
@@ -174,6 +222,7 @@ void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVaria
 struct AppendVariablesPageResultSliceParams {
     int32_t t;
     int32_t f;
+    lldb::SBThread* thread;
     lldb::SBFrame* frame;
     lldb::SBValueList* list;
     const std::vector<uint32_t>* indices;
@@ -184,19 +233,19 @@ struct AppendVariablesPageResultSliceParams {
     bool valuesPrepared;
 };
 
-void AppendVariablesPageResultSlice(const AppendVariablesPageResultSliceParams& p) {
-    if (p.frame == nullptr || p.list == nullptr || p.indices == nullptr || p.result == nullptr) return;
+void AppendVariablesPageResultSlice(DebugEngine::Impl& impl, const AppendVariablesPageResultSliceParams& p) {
+    if (p.thread == nullptr || p.frame == nullptr || p.list == nullptr || p.indices == nullptr || p.result == nullptr) {
+        return;
+    }
     StaticFormReads staticForm;
     for (size_t position = p.first; position < p.end && position < p.indices->size(); ++position) {
         const uint32_t raw = (*p.indices)[position];
-        lldb::SBValue value = p.list->GetValueAtIndex(raw);
+        lldb::SBValue value = FrameVariableAt(*p.list, raw);
         if (!value.IsValid()) continue;
-        if (!p.valuesPrepared) {
-            NonSyntheticReads rawForm(value);
-            staticForm.Prepare(value);
-        }
+        if (!p.valuesPrepared) staticForm.Prepare(value);
+        lldb::SBValue root = RootForStop(impl, *p.thread, static_cast<uint32_t>(p.f), raw, value);
         const std::string id = MakeVariableId(p.t, p.f, static_cast<int32_t>(raw), {}, NameOf(value));
-        p.result->variables.push_back(SbValueToVariable(*p.frame, value, id, ""));
+        p.result->variables.push_back(RootToVariable(*p.frame, value, root, id));
     }
 }
 
@@ -225,35 +274,126 @@ bool IsPointerValue(lldb::SBValue& value) {
     return type.IsValid() && type.IsPointerType();
 }
 
-// The root variable an id names: by index, rebound by name when the raw order changed.
-lldb::SBValue ResolveIdRoot(lldb::SBFrame& frame, uint32_t varIndex, const std::string& rootName,
-                            const std::vector<int32_t>& path) {
+std::string ParentTypeText(lldb::SBValue& value) {
+    const std::string name = NameOf(value);
+    const std::string type = value.GetTypeName() != nullptr ? value.GetTypeName() : "";
+    if (!name.empty() && !type.empty()) return name + " " + type;
+    return name.empty() ? type : name;
+}
+
+// A Kotlin object reference whose fields the formatter already lists while the
+// debug information only declares the header type: an "(ObjHeader*)" cast cannot
+// parse there, so materialising would only spend two failing evaluations.
+bool FormatterListsDeclaredOnlyObject(lldb::SBValue& value, uint32_t count) {
+    if (count == 0 || !IsKotlinObjectReference(value)) return false;
+    lldb::SBType pointee = value.GetType().GetPointeeType();
+    return !pointee.IsValid() || !pointee.IsTypeComplete();
+}
+
+// How a resolved value's children are listed. Listing and id lookup both decide
+// through this, so an id leads back to the value that was listed under it.
+struct ChildEnumeration {
+    ChildBranch branch = ChildBranch::DefaultEnum;
+    lldb::SBValue enumValue;  // the resolved value, or its non-synthetic form when that lists more
+    lldb::SBValue object;     // the materialised object (pointer branches)
+    lldb::SBValue list;       // whose children are listed
+    uint32_t count = 0;       // children of `list`
+    uint32_t resolvedCount = 0;
+    bool pointer = false;
+    bool kotlinFields = false;  // children are a Kotlin object's fields
+};
+
+ChildEnumeration DecideChildEnumeration(lldb::SBFrame& frame, lldb::SBValue resolved) {
+    ChildEnumeration e;
+    e.enumValue = resolved;
+    e.resolvedCount = resolved.GetNumChildren();
+    uint32_t used = e.resolvedCount;
+    lldb::SBValue ns = resolved.GetNonSyntheticValue();
+    if (ns.IsValid()) {
+        const uint32_t nsCount = ns.GetNumChildren();
+        if (nsCount != 0 && (nsCount > e.resolvedCount || e.resolvedCount == 0)) {
+            e.enumValue = ns;
+            used = nsCount;
+        }
+    }
+    e.pointer = IsPointerValue(e.enumValue);
+    e.kotlinFields = TypeLooksObjheaderPtr(e.enumValue.GetTypeName());
+    if (!FormatterListsDeclaredOnlyObject(e.enumValue, used)) {
+        if (e.pointer) e.object = KotlinMaterializeObjheaderObject(frame, e.enumValue);
+        if (!e.object.IsValid()) e.object = KotlinMaterializeObjheaderFromHeapAddressValue(frame, e.enumValue);
+    }
+    if (e.object.IsValid()) {
+        e.list = PickValueForChildEnumeration(e.object);
+        e.count = e.list.GetNumChildren();
+        e.branch = DecideChildBranch(true, e.count);
+    } else {
+        e.list = e.enumValue;
+        e.count = used;
+        e.branch = ChildBranch::DefaultEnum;
+    }
+    return e;
+}
+
+// One listed child: the value, or for a Kotlin scalar field the scalar read from
+// the storage the formatter's typed pointer points to.
+struct ListedChild {
+    lldb::SBValue value;
+    bool scalarStorage = false;
+};
+
+// index -1: the object itself (PointerDerefSingle).
+ListedChild ChildOf(ChildEnumeration& e, int32_t index) {
+    ListedChild c;
+    if (index < 0) {
+        if (e.branch == ChildBranch::PointerDerefSingle) c.value = e.object;
+        return c;
+    }
+    c.value = e.list.GetChildAtIndex(static_cast<uint32_t>(index));
+    if (e.kotlinFields) {
+        lldb::SBValue storage = KotlinScalarStorage(c.value);
+        if (storage.IsValid()) {
+            c.value = storage;
+            c.scalarStorage = true;
+        }
+    }
+    return c;
+}
+
+// The root an id names: by index (rebound by name when the raw order changed),
+// read afresh for this stop.
+lldb::SBValue ResolveIdRoot(DebugEngine::Impl& impl, lldb::SBThread& thread, lldb::SBFrame& frame, uint32_t fid,
+                            uint32_t varIndex, const std::string& rootName, const std::vector<int32_t>& path) {
+    const bool flow = LldbDebugVariableFlow();
     lldb::SBValueList list = FrameVariables(frame);
     const uint32_t size = list.GetSize();
-    LogVariableFlow(
-        "[VAR_FLOW][resolveRoot] frame fn=%s pc=0x%llx vars.GetSize=%u varIndex=%d rootNameLock_len=%zu "
-        "childPath_len=%zu\n",
-        OrUnknown(frame.GetFunctionName()), static_cast<unsigned long long>(frame.GetPC()), size,
-        static_cast<int>(varIndex), rootName.size(), path.size());
+    if (flow) {
+        LogVariableFlow(
+            "[VAR_FLOW][resolveRoot] frame fn=%s pc=0x%llx vars.GetSize=%u varIndex=%d rootNameLock_len=%zu "
+            "childPath_len=%zu\n",
+            OrUnknown(frame.GetFunctionName()), static_cast<unsigned long long>(frame.GetPC()), size,
+            static_cast<int>(varIndex), rootName.size(), path.size());
+    }
     if (varIndex >= size) {
         LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL varIndex out of range\n");
-        return lldb::SBValue();
+        return {};
     }
-    lldb::SBValue current = list.GetValueAtIndex(varIndex);
-    if (!current.IsValid()) {
+    uint32_t rootIndex = varIndex;
+    lldb::SBValue frameValue = FrameVariableAt(list, varIndex);
+    if (!frameValue.IsValid()) {
         LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL GetValueAtIndex invalid\n");
-        return lldb::SBValue();
+        return {};
     }
     if (!rootName.empty()) {
-        const std::string got = NameOf(current);
+        const std::string got = NameOf(frameValue);
         if (got != rootName) {
             LogVariableFlow("[VAR_FLOW][resolveRoot] name mismatch at index: want '%s' got '%s' -> scan by name\n",
                             rootName.c_str(), got.c_str());
             bool rebound = false;
             for (uint32_t k = 0; k < size; ++k) {
-                lldb::SBValue candidate = list.GetValueAtIndex(k);
+                lldb::SBValue candidate = FrameVariableAt(list, k);
                 if (candidate.IsValid() && NameOf(candidate) == rootName) {
-                    current = candidate;
+                    frameValue = candidate;
+                    rootIndex = k;
                     rebound = true;
                     LogVariableFlow("[VAR_FLOW][resolveRoot] re-bound root at k=%u\n", k);
                     break;
@@ -262,63 +402,55 @@ lldb::SBValue ResolveIdRoot(lldb::SBFrame& frame, uint32_t varIndex, const std::
             if (!rebound) LogVariableFlow("[VAR_FLOW][resolveRoot] name re-scan FAILED (keep index root)\n");
         }
     }
-    return current;
+    return RootForStop(impl, thread, fid, rootIndex, frameValue);
 }
 
-// The child path from step `from` on, starting at `current`.
-lldb::SBValue WalkIdPath(lldb::SBFrame& frame, lldb::SBValue current, const std::vector<int32_t>& path,
-                         size_t from) {
-    if (LldbDebugVariableFlow()) {
+// The child path from step `from` on, starting at `start`, each step decided as
+// the listing of that parent decides.
+ListedChild WalkIdPath(lldb::SBFrame& frame, lldb::SBValue start, const std::vector<int32_t>& path, size_t from) {
+    const bool flow = LldbDebugVariableFlow();
+    ListedChild current;
+    current.value = start;
+    if (flow) {
         LogVariableFlow("[VAR_FLOW][resolveRoot] after root pick name='%s' type='%s' isPtr=%d numChildren=%u\n",
-                        NameOf(current).c_str(), current.GetTypeName() != nullptr ? current.GetTypeName() : "",
-                        IsPointerValue(current) ? 1 : 0, current.GetNumChildren());
+                        NameOf(current.value).c_str(), OrUnknown(current.value.GetTypeName()),
+                        IsPointerValue(current.value) ? 1 : 0, current.value.GetNumChildren());
     }
-    for (size_t k = from; k < path.size(); ++k) {
-        const int32_t idx = path[k];
-        if (IsPointerValue(current) && idx == 0) {
-            lldb::SBValue object = KotlinMaterializeObjheaderObject(frame, current);
-            if (!object.IsValid()) {
-                LogVariableFlow("[VAR_FLOW][resolveRoot] path[%zu] idx=%d -> materialize FAILED\n", k, 0);
-                return lldb::SBValue();
-            }
-            LogVariableFlow("[VAR_FLOW][resolveRoot] path[%zu] idx=%d -> KotlinMaterializeObjheaderObject\n", k, 0);
-            current = object;
-        } else {
-            LogVariableFlow("[VAR_FLOW][resolveRoot] path[%zu] idx=%d -> GetChildAtIndex\n", k, idx);
-            current = idx < 0 ? lldb::SBValue() : current.GetChildAtIndex(static_cast<uint32_t>(idx));
+    size_t k = from;
+    while (k < path.size()) {
+        // A scalar read from its storage lists nothing, so no listed id goes below it.
+        ChildEnumeration parent;
+        size_t consumed = 0;
+        int32_t childIndex = 0;
+        if (!current.scalarStorage) parent = DecideChildEnumeration(frame, current.value);
+        if (current.scalarStorage || !ConsumeChildPath(parent.branch, path, k, &consumed, &childIndex)) {
+            LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL at path step %zu idx=%d\n", k, path[k]);
+            return {};
         }
-        if (!current.IsValid()) {
-            LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL at path step %zu idx=%d\n", k, idx);
-            return lldb::SBValue();
+        LogVariableFlow("[VAR_FLOW][resolveRoot] path[%zu] idx=%d -> %s child %d\n", k, path[k],
+                        ChildBranchLabel(parent.branch), childIndex);
+        current = ChildOf(parent, childIndex);
+        if (!current.value.IsValid()) {
+            LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL at path step %zu idx=%d\n", k, path[k]);
+            return {};
         }
-        if (LldbDebugVariableFlow()) {
-            LogVariableFlow("[VAR_FLOW][resolveRoot] after step name='%s' numChildren=%u\n", NameOf(current).c_str(),
-                            current.GetNumChildren());
+        k += consumed;
+        if (flow) {
+            LogVariableFlow("[VAR_FLOW][resolveRoot] after step name='%s' numChildren=%u\n",
+                            NameOf(current.value).c_str(), current.value.GetNumChildren());
         }
     }
     LogVariableFlow("[VAR_FLOW][resolveRoot] OK\n");
     return current;
 }
 
-std::string ParentTypeText(lldb::SBValue& value) {
-    const std::string name = NameOf(value);
-    const std::string type = value.GetTypeName() != nullptr ? value.GetTypeName() : "";
-    if (!name.empty() && !type.empty()) return name + " " + type;
-    return name.empty() ? type : name;
-}
-
-std::vector<int32_t> Extend(const std::vector<int32_t>& path, std::initializer_list<int32_t> more) {
-    std::vector<int32_t> out = path;
-    out.insert(out.end(), more);
-    return out;
-}
-
-std::vector<Variable> CollectVariableChildrenBody(lldb::SBProcess process, const std::string& id,
+std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const std::string& id,
                                                   const ChildWindow& window) {
     const bool timing = LldbDebugChildFetchTiming();
     const auto start = Clock::now();
     std::vector<Variable> out;
     LogVariableFlow("[VAR_FLOW][getVariableChildren] START id=%s\n", id.c_str());
+    lldb::SBProcess process = impl.process;
     if (!process.IsValid()) return out;
 
     uint32_t tid = 0, fid = 0, varIndex = 0;
@@ -345,18 +477,21 @@ std::vector<Variable> CollectVariableChildrenBody(lldb::SBProcess process, const
         LogVariableFlow("[VAR_FLOW][getVariableChildren] GetFrameAtIndex(%d) invalid\n", static_cast<int>(fid));
         return out;
     }
-    LogVariableFlow("[VAR_FLOW][getVariableChildren] thread lldb_tid=%llu frames=%u\n",
-                    static_cast<unsigned long long>(thread.GetThreadID()), thread.GetNumFrames());
+    // Counting the frames unwinds the whole stack: only for the log line.
+    if (LldbDebugVariableFlow()) {
+        LogVariableFlow("[VAR_FLOW][getVariableChildren] thread lldb_tid=%llu frames=%u\n",
+                        static_cast<unsigned long long>(thread.GetThreadID()), thread.GetNumFrames());
+    }
 
-    lldb::SBValue resolved = ResolveIdRoot(frame, varIndex, rootName, path);
-    size_t walkFrom = 0;
-    if (resolved.IsValid()) {
+    lldb::SBValue root = ResolveIdRoot(impl, thread, frame, fid, varIndex, rootName, path);
+    ListedChild resolved;
+    if (root.IsValid()) {
         // Kotlin objects that decode from memory are listed from there, without
         // evaluating anything or waking the formatter script.
-        NonSyntheticReads raw(resolved);
+        NonSyntheticReads raw(root);
         KotlinMemoryChildRequest request;
         request.frame = &frame;
-        request.root = resolved;
+        request.root = root;
         request.path = &path;
         request.tid = static_cast<int32_t>(tid);
         request.fid = static_cast<int32_t>(fid);
@@ -366,6 +501,7 @@ std::vector<Variable> CollectVariableChildrenBody(lldb::SBProcess process, const
         request.end = window.end;
         KotlinMemoryChildResult memory = ListKotlinMemoryChildren(request);
         raw.Restore();
+        size_t walkFrom = 0;
         switch (memory.outcome) {
             case KotlinMemoryOutcome::Listed:
                 LogVariableFlow("[VAR_FLOW][getVariableChildren] KOTLIN_MEMORY branch id=%s out=%zu\n", id.c_str(),
@@ -380,76 +516,70 @@ std::vector<Variable> CollectVariableChildrenBody(lldb::SBProcess process, const
                 LogVariableFlowDiag("[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n", id.c_str());
                 return out;
             case KotlinMemoryOutcome::Handoff:
-                resolved = memory.handoff;
+                root = memory.handoff;
                 walkFrom = memory.consumed;
                 break;
             case KotlinMemoryOutcome::NotApplicable:
                 break;
         }
-        if (resolved.IsValid()) resolved = WalkIdPath(frame, resolved, path, walkFrom);
+        if (root.IsValid()) resolved = WalkIdPath(frame, root, path, walkFrom);
     }
-    if (!resolved.IsValid()) {
+    if (!resolved.value.IsValid()) {
         LogVariableFlowDiag("[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n", id.c_str());
         return out;
     }
+    // A Kotlin scalar shown from its storage has nothing below it.
+    if (resolved.scalarStorage) return out;
     const auto resolvedAt = Clock::now();
 
-    lldb::SBValue enumValue = resolved;
-    const uint32_t resolvedCount = resolved.GetNumChildren();
-    lldb::SBValue ns = resolved.GetNonSyntheticValue();
-    uint32_t usedCount = resolvedCount;
-    if (ns.IsValid()) {
-        const uint32_t nsCount = ns.GetNumChildren();
-        if (nsCount != 0 && (nsCount > resolvedCount || resolvedCount == 0)) {
-            enumValue = ns;
-            usedCount = nsCount;
-        }
-    }
+    ChildEnumeration e = DecideChildEnumeration(frame, resolved.value);
     const auto pickedAt = Clock::now();
     if (VariableDiagVerbose()) {
-        const bool switched = ns.IsValid() && ns.GetNumChildren() != resolvedCount;
+        lldb::SBValue ns = resolved.value.GetNonSyntheticValue();
+        const bool switched = ns.IsValid() && ns.GetNumChildren() != e.resolvedCount;
         LogVariableFlowDiag(
             "[VAR_FLOW][getVariableChildren] enum id=%s fn=%s rootLock_len=%zu root=%s type=%s numChild(syn)=%u "
             "numChild(used)=%u nonSynSwitch=%d\n",
-            id.c_str(), OrUnknown(frame.GetFunctionName()), rootName.size(), OrUnknown(enumValue.GetName()),
-            OrUnknown(enumValue.GetTypeName()), resolvedCount, usedCount, switched ? 1 : 0);
+            id.c_str(), OrUnknown(frame.GetFunctionName()), rootName.size(), OrUnknown(e.enumValue.GetName()),
+            OrUnknown(e.enumValue.GetTypeName()), e.resolvedCount, e.enumValue.GetNumChildren(), switched ? 1 : 0);
     }
-    const std::string parentType = ParentTypeText(enumValue);
+    const std::string parentType = ParentTypeText(e.enumValue);
     const double resolveMs = KotlinTypeElapsedMs(start, resolvedAt);
     const double pickMs = KotlinTypeElapsedMs(resolvedAt, pickedAt);
 
-    lldb::SBValue object;
-    const bool pointer = IsPointerValue(enumValue);
-    if (pointer) object = KotlinMaterializeObjheaderObject(frame, enumValue);
-    if (!object.IsValid()) object = KotlinMaterializeObjheaderFromHeapAddressValue(frame, enumValue);
-
     double sumChildMs = 0;
     double sumConvertMs = 0;
-    // Lists children [0, n) of `list` under `prefix`, converting only the window.
-    // A child that LLDB cannot produce is left out, so positions count valid
-    // children only and a window selects exactly what slicing the full list would.
-    auto listChildren = [&](lldb::SBValue& list, uint32_t n, std::initializer_list<int32_t> prefix, bool logEach) {
+    auto makeId = [&](ChildBranch branch, uint32_t i) {
+        std::vector<int32_t> childPath = path;
+        const std::vector<int32_t> suffix = ChildPathSuffix(branch, i);
+        childPath.insert(childPath.end(), suffix.begin(), suffix.end());
+        return MakeVariableId(static_cast<int32_t>(tid), static_cast<int32_t>(fid), static_cast<int32_t>(varIndex),
+                              childPath, rootName);
+    };
+    // Lists children [0, n) of the enumeration, converting only the window. A child
+    // that LLDB cannot produce is left out, so positions count valid children only
+    // and a window selects exactly what slicing the full list would.
+    auto listChildren = [&](uint32_t n, bool logEach) {
         size_t position = 0;
         uint32_t i = 0;
         // LLDB makes every child of a plain (non-synthetic) value below its count, so
         // a window can start at its own index; a formatter's children may be missing
         // and are counted one by one.
-        if (window.first > 0 && !list.IsSynthetic() && window.first < n) {
+        if (window.first > 0 && !e.list.IsSynthetic() && window.first < n) {
             i = static_cast<uint32_t>(window.first);
             position = window.first;
         }
         for (; i < n && position < window.end; ++i) {
             const auto c0 = Clock::now();
-            lldb::SBValue child = list.GetChildAtIndex(i);
+            ListedChild child = ChildOf(e, static_cast<int32_t>(i));
             const auto c1 = Clock::now();
             sumChildMs += KotlinTypeElapsedMs(c0, c1);
-            if (!child.IsValid()) continue;
+            if (!child.value.IsValid()) continue;
             if (!window.Wants(position++)) continue;
-            std::vector<int32_t> childPath = Extend(path, prefix);
-            childPath.push_back(static_cast<int32_t>(i));
-            const std::string childId = MakeVariableId(static_cast<int32_t>(tid), static_cast<int32_t>(fid),
-                                                       static_cast<int32_t>(varIndex), childPath, rootName);
-            Variable record = SbValueToVariable(frame, child, childId, parentType);
+            const std::string childId = makeId(e.branch, i);
+            Variable record = child.scalarStorage
+                                  ? KotlinScalarStorageToVariable(frame, child.value, childId, parentType)
+                                  : SbValueToVariable(frame, child.value, childId, parentType);
             sumConvertMs += KotlinTypeElapsedMs(c1, Clock::now());
             if (logEach) {
                 LogVariableFlow("[VAR_FLOW][getVariableChildren]   [%u] child id=%s name=%s hasChildren=%d numChildren=%d\n",
@@ -460,51 +590,48 @@ std::vector<Variable> CollectVariableChildrenBody(lldb::SBProcess process, const
         }
     };
 
-    if (object.IsValid()) {
-        lldb::SBValue list = PickValueForChildEnumeration(object);
-        const uint32_t nd = list.GetNumChildren();
-        if (nd == 0) {
-            const std::string childId = MakeVariableId(static_cast<int32_t>(tid), static_cast<int32_t>(fid),
-                                                       static_cast<int32_t>(varIndex), Extend(path, {0}), rootName);
-            const auto c0 = Clock::now();
-            if (window.Wants(0)) {
-                Variable record = SbValueToVariable(frame, object, childId, parentType);
-                record.name = "*" + record.name;
-                out.push_back(std::move(record));
-            }
-            const double convertMs = KotlinTypeElapsedMs(c0, Clock::now());
-            LogVariableFlow("[VAR_FLOW][getVariableChildren] POINTER branch -> 1 synthetic child *deref child_variableId=%s\n",
-                            childId.c_str());
-            if (timing) {
-                std::fprintf(stderr,
-                             "[TIMING] getVariableChildren branch=POINTER_DEREF_SINGLE id=%s resolve_ms=%.3f "
-                             "enum_pick_ms=%.3f sbValueToVariable_ms=%.3f total_ms=%.3f\n",
-                             id.c_str(), resolveMs, pickMs, convertMs, KotlinTypeElapsedMs(start, Clock::now()));
-                std::fflush(stderr);
-            }
-            return out;
+    if (e.branch == ChildBranch::PointerDerefSingle) {
+        const std::string childId = makeId(e.branch, 0);
+        const auto c0 = Clock::now();
+        if (window.Wants(0)) {
+            Variable record = SbValueToVariable(frame, e.object, childId, parentType);
+            record.name = "*" + record.name;
+            out.push_back(std::move(record));
         }
-        listChildren(list, nd, {0}, false);
+        const double convertMs = KotlinTypeElapsedMs(c0, Clock::now());
+        LogVariableFlow("[VAR_FLOW][getVariableChildren] POINTER branch -> 1 synthetic child *deref child_variableId=%s\n",
+                        childId.c_str());
+        if (timing) {
+            std::fprintf(stderr,
+                         "[TIMING] getVariableChildren branch=POINTER_DEREF_SINGLE id=%s resolve_ms=%.3f "
+                         "enum_pick_ms=%.3f sbValueToVariable_ms=%.3f total_ms=%.3f\n",
+                         id.c_str(), resolveMs, pickMs, convertMs, KotlinTypeElapsedMs(start, Clock::now()));
+            std::fflush(stderr);
+        }
+        return out;
+    }
+    if (e.branch == ChildBranch::PointerDerefMulti) {
+        listChildren(e.count, false);
         if (timing) {
             std::fprintf(stderr,
                          "[TIMING] getVariableChildren branch=POINTER_DEREF_MULTI id=%s resolve_ms=%.3f enum_pick_ms=%.3f "
                          "sum_GetChildAtIndex_ms=%.3f sum_sbValueToVariable_ms=%.3f total_ms=%.3f nd=%u\n",
                          id.c_str(), resolveMs, pickMs, sumChildMs, sumConvertMs,
-                         KotlinTypeElapsedMs(start, Clock::now()), nd);
+                         KotlinTypeElapsedMs(start, Clock::now()), e.count);
             std::fflush(stderr);
         }
         return out;
     }
 
-    if (pointer) {
+    if (e.pointer) {
         LogVariableFlow(
             "[VAR_FLOW][getVariableChildren] POINTER materialize invalid (ObjHeader* expr fallback also failed)\n");
     }
     const auto n0 = Clock::now();
-    const uint32_t n = enumValue.GetNumChildren();
+    const uint32_t n = e.count;
     const double countMs = KotlinTypeElapsedMs(n0, Clock::now());
     LogVariableFlow("[VAR_FLOW][getVariableChildren] iterating GetChildAtIndex n=%u\n", n);
-    listChildren(enumValue, n, {}, true);
+    listChildren(n, true);
     LogVariableFlow("[VAR_FLOW][getVariableChildren] END count=%zu id=%s\n", out.size(), id.c_str());
     if (timing) {
         std::fprintf(stderr,
@@ -518,23 +645,28 @@ std::vector<Variable> CollectVariableChildrenBody(lldb::SBProcess process, const
     return out;
 }
 
-bool WalkVariablePathAfterRoot(lldb::SBValue value, const std::vector<std::string>& names,
+// Finds each further name among the children a listing of the current value would
+// show, and appends the path indices that listing gives them.
+bool WalkVariablePathAfterRoot(lldb::SBFrame& frame, lldb::SBValue value, const std::vector<std::string>& names,
                                std::vector<int32_t>* indices) {
-    lldb::SBValue current = value;
+    ListedChild current;
+    current.value = value;
     for (size_t k = 1; k < names.size(); ++k) {
-        const uint32_t count = current.GetNumChildren();
-        if (count == 0) return false;
+        if (current.scalarStorage) return false;
+        ChildEnumeration e = DecideChildEnumeration(frame, current.value);
+        if (e.branch == ChildBranch::PointerDerefSingle || e.count == 0) return false;
         bool found = false;
-        for (uint32_t i = 0; i < count; ++i) {
-            lldb::SBValue child = current.GetChildAtIndex(i);
-            if (child.IsValid() && NameOf(child) == names[k]) {
-                indices->push_back(static_cast<int32_t>(i));
+        for (uint32_t i = 0; i < e.count; ++i) {
+            ListedChild child = ChildOf(e, static_cast<int32_t>(i));
+            if (child.value.IsValid() && NameOf(child.value) == names[k]) {
+                const std::vector<int32_t> suffix = ChildPathSuffix(e.branch, i);
+                indices->insert(indices->end(), suffix.begin(), suffix.end());
                 current = child;
                 found = true;
                 break;
             }
         }
-        if (!found || !current.IsValid()) return false;
+        if (!found) return false;
     }
     return true;
 }
@@ -578,7 +710,7 @@ DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(int32_t thre
     if (slice.end > slice.first) {
         result.variables.reserve(slice.end - slice.first);
         AppendVariablesPageResultSlice(
-            {threadIndex, frameIndex, &frame, &list, &indices, slice.first, slice.end, &result, filtered});
+            *impl, {threadIndex, frameIndex, &thread, &frame, &list, &indices, slice.first, slice.end, &result, filtered});
         if (LldbDebugVariableFlow()) {
             std::fprintf(stderr, "[VAR_FLOW][getVariables] END page=%zu total_filtered=%d\n", result.variables.size(),
                          result.totalFiltered);
@@ -599,10 +731,11 @@ void DebugEngine::ClearFrameVariablesPageCache() {
     impl->pageCacheFrameIndex = -1;
     impl->pageCacheThreadId = 0;
     impl->pageCachePc = 0;
+    impl->rootValues.Clear();
 }
 
 std::vector<Variable> DebugEngine::GetVariableChildren(const std::string& variableId) const {
-    return CollectVariableChildrenBody(impl->process, variableId, ChildWindow{});
+    return CollectVariableChildrenBody(*impl, variableId, ChildWindow{});
 }
 
 std::vector<Variable> DebugEngine::GetVariableChildrenRange(const std::string& variableId, int32_t start,
@@ -611,7 +744,7 @@ std::vector<Variable> DebugEngine::GetVariableChildrenRange(const std::string& v
     ChildWindow window;
     window.first = static_cast<size_t>(start);
     window.end = window.first + static_cast<size_t>(count);
-    return CollectVariableChildrenBody(impl->process, variableId, window);
+    return CollectVariableChildrenBody(*impl, variableId, window);
 }
 
 std::vector<Variable> DebugEngine::GetChildVariablesByPath(int32_t threadIndex, int32_t frameIndex,
@@ -632,19 +765,18 @@ std::vector<Variable> DebugEngine::GetChildVariablesByPath(int32_t threadIndex, 
     const uint32_t size = list.GetSize();
     const StopPosition stop = ReadStopPosition(frame);
     for (uint32_t k = 0; k < size; ++k) {
-        lldb::SBValue value = list.GetValueAtIndex(k);
-        if (!value.IsValid() || NameOf(value) != names[0]) continue;
-        NonSyntheticReads rawForm(value);
-        const bool reached = value.IsInScope() && ReachedBySourceOrder(stop, value);
-        rawForm.Restore();
-        if (!reached) continue;
+        lldb::SBValue value = FrameVariableAt(list, k);
+        if (!value.IsValid() || NameOf(value) != names[0] || !value.IsInScope() || !ReachedBySourceOrder(stop, value)) {
+            continue;
+        }
         std::vector<int32_t> indices;
         if (names.size() > 1) {
-            NonSyntheticReads raw(value);
-            const KotlinMemoryOutcome memory = KotlinMemoryNamePath(frame, value, names, &indices);
+            lldb::SBValue root = RootForStop(*impl, thread, static_cast<uint32_t>(frameIndex), k, value);
+            NonSyntheticReads raw(root);
+            const KotlinMemoryOutcome memory = KotlinMemoryNamePath(frame, root, names, &indices);
             raw.Restore();
             if (memory == KotlinMemoryOutcome::Failed) return {};
-            if (memory == KotlinMemoryOutcome::NotApplicable && !WalkVariablePathAfterRoot(value, names, &indices)) {
+            if (memory == KotlinMemoryOutcome::NotApplicable && !WalkVariablePathAfterRoot(frame, root, names, &indices)) {
                 return {};
             }
         }

@@ -12,6 +12,10 @@ namespace lldb_debug {
 
 Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue value, const std::string& variableId,
                            const std::string& parentTypeName);
+// A Kotlin scalar read from its storage (see KotlinScalarStorage): shown as that
+// scalar, with the byte, char and boolean rules, and never expandable.
+Variable KotlinScalarStorageToVariable(lldb::SBFrame& frame, lldb::SBValue storage, const std::string& variableId,
+                                       const std::string& parentTypeName);
 void ApplySbVariableExpandAndCategoryRules(Variable& record, lldb::SBValue& value, VariableCategory category,
                                            const char* staticTypeName);
 bool VariableReachedBySourceOrder(lldb::SBFrame& frame, lldb::SBValue& value);

@@ -118,10 +118,10 @@ SliceBounds ClampSlice(size_t total, int64_t start, int64_t count) {
 bool DeclarationReachedBySourceOrder(const SourceOrderInputs& in) {
     if (!in.lineEntryValid || !in.declarationValid || in.declLine == 0 || in.stopLine == 0) return true;
     if (in.bothFilesValidAndDiffer) return true;
-    const uint32_t lineBefore = std::max<uint32_t>(in.stopLine, 2) - 1;
-    if (in.declLine > lineBefore) return false;
-    if (in.declLine < lineBefore) return true;
-    return in.stopColumn == 0 || in.stopColumn >= in.declColumn;
+    // Every line above the stop line has run. On the stop line itself only what lies
+    // left of the stop column has; without both columns nothing there counts as run.
+    if (in.declLine != in.stopLine) return in.declLine < in.stopLine;
+    return in.stopColumn != 0 && in.declColumn != 0 && in.declColumn < in.stopColumn;
 }
 
 bool ShouldSkipVariableForUI(const char* name, const char* valueText) {

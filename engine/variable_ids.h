@@ -30,7 +30,8 @@ struct SliceBounds {
 SliceBounds ClampSlice(size_t total, int64_t start, int64_t count);
 
 // Whether a variable declared at (declLine, declColumn) is reached at a stop at
-// (stopLine, stopColumn); the validity flags and file comparison come from LLDB.
+// (stopLine, stopColumn): declared on an earlier line, or left of the stop on the
+// stop line. The validity flags and file comparison come from LLDB.
 struct SourceOrderInputs {
     bool lineEntryValid = false;
     uint32_t stopLine = 0;

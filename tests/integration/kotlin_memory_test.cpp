@@ -69,8 +69,8 @@ TEST_F(KotlinMemory, RowsShowTheObjectOnOneLine) {
          VariableCategory::Array},
         {"things", "kotlin.Array", "Array(size=4) [Point(\xE2\x80\xA6), null, \"Hello\", 0x", 4,
          VariableCategory::Array},
-        {"boxedChar", "kotlin.Char", "'K' 75", 0, VariableCategory::Primitive},
-        {"boxedTrue", "kotlin.Boolean", "true", 0, VariableCategory::Primitive},
+        {"boxedChar", "kotlin.Char", "'K' 75", 1, VariableCategory::Primitive},
+        {"boxedTrue", "kotlin.Boolean", "true", 1, VariableCategory::Primitive},
         {"k100", "kotlin.String", "\"Hello\"", 0, VariableCategory::String},
         {"k105", "com.example.Sample", "Sample(", 13, VariableCategory::UserType},
     };
@@ -103,7 +103,7 @@ TEST_F(KotlinMemory, FieldsElementsAndTheirIds) {
         {0, "kotlin.Byte", "-2", false},          {1, "kotlin.Boolean", "true", false},
         {4, "kotlin.Long", "-9000000000", false}, {5, "kotlin.Float", "1.5", false},
         {9, "kotlin.String", "\"sample\"", false}, {10, "com.example.Point", "Point(x=3, y=-4, label=\"origin\")", true},
-        {11, "kotlin.Any?", "null", false},       {12, "kotlin.Int", "42", false},
+        {11, "kotlin.Any?", "null", false},       {12, "kotlin.Int", "42", true},
     };
     for (const auto& c : table) {
         const Variable& f = fields[c.index];

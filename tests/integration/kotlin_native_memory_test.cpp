@@ -24,11 +24,17 @@ std::vector<std::string> Names(const std::vector<Variable>& vars) {
 
 class KotlinNativeMemory : public ::testing::Test {
 public:
+    // LLDB's formatters are process-wide: the simple stand-in that other suites load
+    // (category "default") is switched off here, so only the real shapes apply.
     static void SetUpTestSuite() {
         shared = new StoppedFixture("kotlin_native", "kotlin_native_formatter.py");
         if (!shared->StopAt(kObjectsStop)) ADD_FAILURE() << "could not stop at the objects";
+        std::string out;
+        shared->engine().HandleInterpreterCommand("type category disable default", &out);
     }
     static void TearDownTestSuite() {
+        std::string out;
+        shared->engine().HandleInterpreterCommand("type category enable default", &out);
         delete shared;
         shared = nullptr;
     }
@@ -58,12 +64,12 @@ TEST_F(KotlinNativeMemory, RowsAndChildrenWithoutAnyEvaluation) {
         {"names", "kotlin.Array", "Array(size=3) [\"alpha\", \"beta\", null]", 3},
         {"greeting", "kotlin.String", "\"Hello, Kotlin\"", 0},
         {"unicode", "kotlin.String", "\"Gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80\"", 0},
-        {"boxedInt", "kotlin.Int", "42", 0},
-        {"boxedBoolean", "kotlin.Boolean", "true", 0},
-        {"boxedLong", "kotlin.Long", "1234567890123", 0},
-        {"boxedDouble", "kotlin.Double", "0.5", 0},
-        {"boxedChar", "kotlin.Char", "'K' 75", 0},
-        {"boxedByte", "kotlin.Byte", "-5", 0},
+        {"boxedInt", "kotlin.Int", "42", 1},
+        {"boxedBoolean", "kotlin.Boolean", "true", 1},
+        {"boxedLong", "kotlin.Long", "1234567890123", 1},
+        {"boxedDouble", "kotlin.Double", "0.5", 1},
+        {"boxedChar", "kotlin.Char", "'K' 75", 1},
+        {"boxedByte", "kotlin.Byte", "-5", 1},
     };
     for (const auto& row : table) {
         ASSERT_EQ(locals.count(row.name), 1u) << row.name;

@@ -27,10 +27,11 @@ TEST(SourceOrder, LocalsAreListedOnlyOnceTheirDeclarationIsBehindTheStop) {
     std::vector<std::string> names;
     for (const Variable& v : s.engine->GetVariables(0, kCallerFrame)) names.push_back(v.name);
     std::sort(names.begin(), names.end());
-    // rightOfStop shares the line before the stop but starts right of the stop's
-    // column; after follows the stop line; included is declared further down another
-    // file than the stop line, which does not hide it.
-    EXPECT_EQ(names, (std::vector<std::string>{"before", "included", "leftOfStop"}));
+    // rightOfStop shares the line before the stop and starts right of the stop's
+    // column, which does not hide it: that whole line has run. after follows the stop
+    // line; included is declared further down another file than the stop line,
+    // which does not hide it.
+    EXPECT_EQ(names, (std::vector<std::string>{"before", "included", "leftOfStop", "rightOfStop"}));
 }
 
 }  // namespace

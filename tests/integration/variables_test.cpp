@@ -54,7 +54,8 @@ TEST_F(Variables, KotlinObjectsShowRuntimeClassAndKotlinValues) {
         {"point", "com.example.Point", "Point(x=3, y=-4, label=\"origin\")", true, VariableCategory::UserType},
         {"list", "kotlin.collections.ArrayList", "ArrayList(size=3, first=42)", true, VariableCategory::Array},
         {"emptyList", "kotlin.collections.EmptyList", "EmptyList()", false, VariableCategory::List},
-        {"boxedInt", "kotlin.Int", "42", false, VariableCategory::Primitive},
+        // A boxed scalar is an object: its row shows the value and it expands to its field.
+        {"boxedInt", "kotlin.Int", "42", true, VariableCategory::Primitive},
         {"any", "kotlin.Any", "Any()", true, VariableCategory::Other},
         {"mystery", "com.example.Mystery", nullptr, true, VariableCategory::UserType},
         {"hello", "kotlin.String", "\"Hello\"", false, VariableCategory::String},

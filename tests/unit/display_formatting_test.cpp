@@ -123,6 +123,19 @@ TEST(TypePredicates, NeverExpandEmptyListAndNullPointers) {
         EXPECT_TRUE(KotlinBoxedScalarNeverExpand(t)) << t;
     }
     for (const char* t : {"kotlin.Integer", "", "kotlin.String", "int *"}) EXPECT_FALSE(KotlinBoxedScalarNeverExpand(t)) << t;
+    // Scalar names stop expansion as static types only, not as the runtime class of an object reference.
+    const struct {
+        const char* staticType;
+        const char* resolvedType;
+        bool stops;
+    } expansion[] = {
+        {"int", "int", true},           {"kotlin.Int", "kotlin.Int", true},   {"ObjHeader *", "kotlin.Int", false},
+        {"ObjHeader *", "kotlin.Boolean?", false}, {"struct ObjHeader *", "kotlin.Char", false},
+        {"ObjHeader *", "com.example.Point", false}, {"Wrapper *", "kotlin.Int", true},
+    };
+    for (const auto& c : expansion) {
+        EXPECT_EQ(ScalarNameStopsExpansion(c.staticType, c.resolvedType), c.stops) << c.staticType << " / " << c.resolvedType;
+    }
     EXPECT_TRUE(IsKotlinEmptySingletonCollectionType("kotlin.collections.EmptyList"));
     EXPECT_FALSE(IsKotlinEmptySingletonCollectionType("kotlin.collections.EmptySet"));
     for (const char* v : {"0x", "0x0", "0X0000000000000000"}) EXPECT_TRUE(IsNullPointerValue(v)) << v;

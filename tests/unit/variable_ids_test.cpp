@@ -117,9 +117,15 @@ TEST(Filters, SourceOrder) {
         bool otherFile;
         bool reached;
     } table[] = {
-        {10, 5, 8, 1, false, true},  {10, 5, 9, 5, false, true},  {10, 5, 9, 6, false, false},
-        {10, 5, 10, 1, false, false}, {10, 0, 9, 40, false, true}, {10, 5, 30, 1, true, true},
-        {1, 3, 1, 1, false, true},   {1, 3, 1, 4, false, false},  {10, 5, 0, 0, false, true},
+        // Any earlier line is reached, whatever the columns: the line just before
+        // the stop included, even right of the stop's column.
+        {10, 5, 8, 1, false, true},   {10, 5, 9, 5, false, true},   {10, 5, 9, 6, false, true},
+        {10, 5, 9, 40, false, true},  {10, 0, 9, 40, false, true},  {1, 3, 1, 1, false, true},
+        // The stop line: only left of the stop column, and only with both columns known.
+        {10, 5, 10, 1, false, true},  {10, 5, 10, 5, false, false}, {10, 5, 10, 6, false, false},
+        {10, 0, 10, 1, false, false}, {10, 5, 10, 0, false, false}, {1, 3, 1, 4, false, false},
+        // Later lines are not reached, except in another file or without a declaration line.
+        {10, 5, 11, 1, false, false}, {10, 5, 30, 1, true, true},   {10, 5, 0, 0, false, true},
         {0, 0, 5, 0, false, true},
     };
     for (const auto& c : table) {

@@ -24,8 +24,9 @@ import org.qzt.kmp.tools.ohos.debugger.jni.NativeLibraryLoader;
  *     default fixture's tick loop), continues to it and prints the stop event, the threads, the stopped
  *     thread's stack, the instructions around its frame #0 (N before and after the current one, which is
  *     marked "=>"; 5 and 5 by default), the first page of the top frame's variables and the children of
- *     its first expandable one, then detaches and stops both again; with --fixture kotlin_objects the
- *     variables are Kotlin/Native objects, shown with the fixture's Kotlin formatter script.
+ *     its first expandable one, then detaches and stops both again; with --fixture kotlin_objects or
+ *     kotlin_native the variables are Kotlin/Native objects, shown with the fixture's Kotlin formatter
+ *     script (kotlin_native is laid out like a real Kotlin/Native binary).
  *     --legacy runs the session through the older interface lldb.debug.LldbDebugEngine instead: its
  *     listener prints each event it receives, and the stop is shown as threads with their frames and the
  *     top frame's variables (that interface has no disassembly)
@@ -44,12 +45,16 @@ public final class NativescopeCli {
     static final String DEFAULT_BREAK = "session_target.c:15";
     /**
      * Default breakpoints per fixture: for kotlin_objects, the line in inspect_here() after its locals; for
-     * legacy_target, the line in visit() that sees both arguments and its local.
+     * kotlin_native, the "kn-stop: objects" line of inspect_objects(); for legacy_target, the line in visit()
+     * that sees both arguments and its local.
      */
     static final Map<String, String> DEFAULT_BREAKS = Map.of(DEFAULT_FIXTURE, DEFAULT_BREAK,
-            "kotlin_objects", "kotlin_objects.c:168", "legacy_target", "legacy_target.c:18");
+            "kotlin_objects", "kotlin_objects.c:168", "kotlin_native", "kn_app.c:44",
+            "legacy_target", "legacy_target.c:18");
     /** A formatter script in the fixture directory that the demo loads when present. */
     static final String FIXTURE_KOTLIN_SCRIPT = "kotlin_formatter.py";
+    /** Fixtures that come with a formatter script of their own instead. */
+    static final Map<String, String> FIXTURE_KOTLIN_SCRIPTS = Map.of("kotlin_native", "kotlin_native_formatter.py");
     /** How long the demo waits for its breakpoint to be hit. */
     static final int STOP_WAIT_SECONDS = 30;
     static final int EXIT_OK = 0;
@@ -116,7 +121,7 @@ public final class NativescopeCli {
     private int demo(String fixture, Map<String, String> options, boolean windowOnly, boolean legacy)
             throws IOException {
         PrintStream narrative = windowOnly ? new PrintStream(OutputStream.nullOutputStream()) : out;
-        Path script = LocalSetup.fixturesDir().resolve(FIXTURE_KOTLIN_SCRIPT);
+        Path script = LocalSetup.fixturesDir().resolve(FIXTURE_KOTLIN_SCRIPTS.getOrDefault(fixture, FIXTURE_KOTLIN_SCRIPT));
         SessionPlan plan = plan(options, options.getOrDefault("break", DEFAULT_BREAKS.get(fixture)),
                 Files.isRegularFile(script) ? script.toString() : null, windowOnly);
         narrative.println("nativescope demo");

@@ -4,10 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertAll;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.io.ByteArrayOutputStream;
-import java.io.PrintStream;
-import java.nio.charset.StandardCharsets;
-
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.extension.RegisterExtension;
 import org.qzt.kmp.tools.ohos.debugger.testsupport.DebugFixture;
@@ -19,13 +15,10 @@ class KotlinDemoTest {
 
     @Test
     void demoShowsKotlinVariablesAndExpandsAnObject() {
-        ByteArrayOutputStream out = new ByteArrayOutputStream();
-        ByteArrayOutputStream err = new ByteArrayOutputStream();
-        int exit = new NativescopeCli(new PrintStream(out, true, StandardCharsets.UTF_8),
-                new PrintStream(err, true, StandardCharsets.UTF_8)).run(new String[] {"demo", "--fixture", "kotlin_objects"});
-        String text = out.toString(StandardCharsets.UTF_8);
+        DemoRun run = DemoRun.of("demo", "--fixture", "kotlin_objects");
+        String text = run.out;
         assertAll(
-                () -> assertEquals(NativescopeCli.EXIT_OK, exit, text + err),
+                () -> assertEquals(NativescopeCli.EXIT_OK, run.exit, text + run.err),
                 () -> assertTrue(text.matches("(?s).*variables of frame #0 \\(\\d+ of \\d+\\):.*"), text),
                 () -> assertTrue(text.matches("(?s).*point +com\\.example\\.Point = Point\\(x=3, y=-4, label=\"origin\"\\) +\\[\\+3\\].*"), text),
                 () -> assertTrue(text.matches("(?s).*list +kotlin\\.collections\\.ArrayList = .*"), text),

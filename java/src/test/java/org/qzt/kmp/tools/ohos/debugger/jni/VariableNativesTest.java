@@ -7,6 +7,8 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.qzt.kmp.tools.ohos.debugger.testsupport.VariableRows.byName;
+import static org.qzt.kmp.tools.ohos.debugger.testsupport.VariableRows.names;
 
 import java.util.Arrays;
 import java.util.HashMap;
@@ -50,18 +52,6 @@ class VariableNativesTest {
         return (threadId << 32) | 1;
     }
 
-    private static Map<String, VariableInfo> byName(VariableInfo[] variables) {
-        Map<String, VariableInfo> map = new HashMap<>();
-        for (VariableInfo v : variables) {
-            map.put(v.name, v);
-        }
-        return map;
-    }
-
-    private static String[] names(VariableInfo[] variables) {
-        return Arrays.stream(variables).map(v -> v.name).toArray(String[]::new);
-    }
-
     @Test
     void pagesCarryKotlinTypesAndHideInternalRows() throws Exception {
         long frame = stopIn("stop_here");
@@ -77,7 +67,7 @@ class VariableNativesTest {
             {"point", "com.example.Point", "Point(x=3, y=-4, label=\"origin\")", "true"},
             {"list", "kotlin.collections.ArrayList", "ArrayList(size=3, first=42)", "true"},
             {"emptyList", "kotlin.collections.EmptyList", "EmptyList()", "false"},
-            {"boxedInt", "kotlin.Int", "42", "false"},
+            {"boxedInt", "kotlin.Int", "42", "true"},   // an object: expands to its field value
             {"greeting", "kotlin.String", "\"Grüß 😀\"", "false"},
             {"nothing", "ObjHeader *", "null", "false"},
             {"myChar", "int16_t", "'a' 97", "false"},

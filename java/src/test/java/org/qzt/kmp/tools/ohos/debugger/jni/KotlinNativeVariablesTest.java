@@ -1,0 +1,213 @@
+package org.qzt.kmp.tools.ohos.debugger.jni;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.qzt.kmp.tools.ohos.debugger.testsupport.VariableRows.byName;
+import static org.qzt.kmp.tools.ohos.debugger.testsupport.VariableRows.names;
+
+import java.util.Arrays;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.function.Function;
+
+import lldb.debug.LldbDebugEngine;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.RegisterExtension;
+import org.qzt.kmp.tools.lldb.debug.Variable;
+import org.qzt.kmp.tools.ohos.debugger.cli.LocalSetup;
+import org.qzt.kmp.tools.ohos.debugger.testsupport.DebugFixture;
+
+/**
+ * Kotlin variables as a Kotlin developer reads them, against kotlin_native: a debuggee laid out like a real
+ * Kotlin/Native binary (ObjHeader only forward-declared, runtime without debug information) with the
+ * formatter stand-in in the real formatter's shapes (scalar fields as typed pointers, summaries that only
+ * name fields). Stops are found by the "kn-stop:" marker comments of kn_app.c.
+ */
+class KotlinNativeVariablesTest {
+    @RegisterExtension
+    final DebugFixture fixture = new DebugFixture();
+
+    private long engine;
+    private long threadId;
+    private boolean breakpointSet;
+
+    private void run(String command) {
+        assertTrue(LLDBNativeWrapper.handleInterpreterCommand(engine, command),
+                () -> command + ": " + LLDBNativeWrapper.getLastInterpreterCommandOutput());
+    }
+
+    /** Attaches to a fresh kotlin_native with the formatter stand-in loaded. */
+    private void attach() throws Exception {
+        engine = fixture.attachedEngine(fixture.debuggee("kotlin_native"));
+        String script = LocalSetup.fixturesDir().resolve("kotlin_native_formatter.py").toString();
+        assertTrue(LLDBNativeWrapper.loadKotlinScript(engine, script), LLDBNativeWrapper::getLastInterpreterCommandOutput);
+    }
+
+    /**
+     * Runs to the line marked {@code kn-stop: <marker>} and returns the handle of frame 0 of the stopped
+     * thread. Like an IDE, it reads the stopped thread's whole stack first.
+     */
+    private long stopAt(String marker) {
+        if (breakpointSet) {
+            run("breakpoint delete -f");
+        }
+        breakpointSet = true;
+        run("breakpoint set -f kn_app.c -p \"kn-stop: " + marker + "\"");
+        run("script lldb.debugger.SetAsync(False)");
+        run("process continue");
+        run("script lldb.debugger.SetAsync(True)");
+        run("script print(lldb.debugger.GetSelectedTarget().GetProcess().GetSelectedThread().GetThreadID())");
+        threadId = Long.parseLong(LLDBNativeWrapper.getLastInterpreterCommandOutput().trim());
+        StackFrameInfo[] stack = LLDBNativeWrapper.getStackTrace((int) threadId);
+        assertNotNull(stack);
+        assertTrue(stack.length > 1, "the whole stack of the stopped thread");
+        return threadId << 32;
+    }
+
+    private static VariableInfo child(VariableInfo parent, String name) {
+        VariableInfo[] children = LLDBNativeWrapper.getChildVariables(parent.valueHandle);
+        assertNotNull(children, parent.name);
+        VariableInfo found = byName(children).get(name);
+        assertNotNull(found, () -> parent.name + " has no " + name + ": " + Arrays.toString(names(children)));
+        return found;
+    }
+
+    /** Follows a dotted path from a frame local, expanding through value handles as the IDE does. */
+    private static VariableInfo at(Map<String, VariableInfo> locals, String path) {
+        String[] parts = path.split("\\.");
+        VariableInfo current = locals.get(parts[0]);
+        assertNotNull(current, parts[0]);
+        for (int i = 1; i < parts.length; i++) {
+            current = child(current, parts[i]);
+        }
+        return current;
+    }
+
+    @Test
+    void fieldsElementsAndBoxedScalarsShowTheirValues() throws Exception {
+        attach();
+        long frame = stopAt("objects");
+        Map<String, VariableInfo> locals = byName(LLDBNativeWrapper.getFrameVariables(frame));
+
+        String[][] rows = {
+            // path, value, expandable
+            {"point", "Point(x=3, y=4, label=\"origin\")", "true"},
+            {"point.x", "3", "false"},   // the first field: index 0 under the object
+            {"point.y", "4", "false"},
+            {"point.label", "\"origin\"", "false"},
+            {"line.start.x", "1", "false"},
+            {"line.end.y", "6", "false"},
+            {"sample.flag", "true", "false"},
+            {"sample.tiny", "-5", "false"},
+            {"sample.small", "-300", "false"},
+            {"sample.count", "7", "false"},
+            {"sample.big", "1234567890123", "false"},
+            {"sample.ratio", "0.5", "false"},
+            {"sample.precise", "2.25", "false"},
+            {"sample.handle", "0x0000000000001000", "false"},
+            {"sample.nothing", "null", "false"},
+            {"names.[0]", "\"alpha\"", "false"},
+            {"names.[2]", "null", "false"},
+            {"boxedInt", "42", "true"},
+            {"boxedBoolean", "true", "true"},
+            {"boxedLong", "1234567890123", "true"},
+            {"boxedDouble", "0.5", "true"},
+            {"boxedChar", "'K' 75", "true"},
+            {"boxedByte", "-5", "true"},
+            {"boxedInt.value", "42", "false"},
+            {"greeting", "\"Hello, Kotlin\"", "false"},
+            {"nothing", "null", "false"},
+        };
+        for (String[] row : rows) {
+            VariableInfo v = at(locals, row[0]);
+            assertEquals(row[1], v.value, row[0]);
+            assertEquals(Boolean.parseBoolean(row[2]), v.hasChildren, row[0]);
+        }
+        assertEquals("com.example.Point", locals.get("point").type);
+        assertEquals("kotlin.Int", locals.get("boxedInt").type);
+
+        // A first field that is an object expands to its own fields.
+        VariableInfo start = at(locals, "line.start");
+        assertTrue(start.hasChildren);
+        assertArrayEquals(new String[] {"x", "y", "label"}, names(LLDBNativeWrapper.getChildVariables(start.valueHandle)));
+
+        // Elements of a primitive array, the first one included.
+        VariableInfo numbers = locals.get("numbers");
+        VariableInfo[] head = LLDBNativeWrapper.getChildVariablesRange(numbers.valueHandle, 0, 3);
+        assertArrayEquals(new String[] {"[0]", "[1]", "[2]"}, names(head));
+        assertArrayEquals(new String[] {"10", "20", "30"}, Arrays.stream(head).map(v -> v.value).toArray());
+        for (VariableInfo element : head) {
+            assertFalse(element.hasChildren, element.name);
+            assertEquals(0, LLDBNativeWrapper.getChildVariables(element.valueHandle).length, element.name);
+        }
+    }
+
+    @Test
+    void aLocalThatNowHoldsAnotherObjectShowsTheNewOne() throws Exception {
+        attach();
+        long frame = stopAt("holder-point");
+        VariableInfo point = byName(LLDBNativeWrapper.getFrameVariables(frame)).get("holder");
+        assertEquals("com.example.Point", point.type);
+        // The IDE reads the whole stack between the page and the expansion, at both stops: LLDB then hands
+        // the second stop this stop's frame, with its value objects and their formatter providers.
+        assertNotNull(LLDBNativeWrapper.getStackTrace((int) threadId));
+        assertArrayEquals(new String[] {"x", "y", "label"}, names(LLDBNativeWrapper.getChildVariables(point.valueHandle)));
+
+        frame = stopAt("holder-array");
+        VariableInfo array = byName(LLDBNativeWrapper.getFrameVariablesPage(frame, 0, 100).variables).get("holder");
+        assertNotNull(LLDBNativeWrapper.getStackTrace((int) threadId));
+        assertEquals("kotlin.IntArray", array.type);
+        assertEquals("IntArray(size=5) [1, 2, 3, 4, 5]", array.value);
+        assertEquals(5, array.childCount);
+        VariableInfo[] elements = LLDBNativeWrapper.getChildVariables(array.valueHandle);
+        assertArrayEquals(new String[] {"[0]", "[1]", "[2]", "[3]", "[4]"}, names(elements));
+        assertArrayEquals(new String[] {"1", "2", "3", "4", "5"}, Arrays.stream(elements).map(v -> v.value).toArray());
+        VariableInfo again = byName(LLDBNativeWrapper.getFrameVariablesPage(frame, 0, 100).variables).get("holder");
+        assertEquals(5, again.childCount, "a second page of the same stop");
+    }
+
+    @Test
+    void everyLocalDeclaredAboveTheStopLineIsListed() throws Exception {
+        attach();
+        long frame = stopAt("many-locals");
+        FrameVariablesPage page = LLDBNativeWrapper.getFrameVariablesPage(frame, 190, 50);
+        assertEquals(200, page.totalFiltered);
+        VariableInfo last = byName(page.variables).get("k200");
+        assertNotNull(last, "declared on the line before the stop, right of the stop's column");
+        assertEquals("200", last.value);
+    }
+
+    /** The same rows through the older interface, whose ids the caller sends back as text. */
+    @Test
+    void theOlderInterfaceReadsTheSameRows() throws Exception {
+        attach();
+        stopAt("objects");
+        List<Variable> locals = LldbDebugEngine.nGetVariables(engine, 0, 0);
+        Function<String, Variable> local = name -> locals.stream().filter(v -> name.equals(v.name)).findFirst()
+                .orElseThrow(() -> new AssertionError("no " + name));
+        Map<String, Variable> point = new HashMap<>();
+        LldbDebugEngine.nGetVariableChildren(engine, local.apply("point").variableId).forEach(v -> point.put(v.name, v));
+        assertEquals("3", point.get("x").value);
+        assertFalse(point.get("x").hasChildren);
+        assertEquals("4", point.get("y").value);
+        assertEquals("42", local.apply("boxedInt").value);
+
+        Map<String, Variable> sample = new HashMap<>();
+        LldbDebugEngine.nGetVariableChildren(engine, local.apply("sample").variableId).forEach(v -> sample.put(v.name, v));
+        String[][] scalars = {{"flag", "true"}, {"tiny", "-5"}, {"big", "1234567890123"}, {"ratio", "0.5"}};
+        for (String[] row : scalars) {
+            assertEquals(row[1], sample.get(row[0]).value, row[0]);
+        }
+        List<Variable> line = LldbDebugEngine.nGetVariableChildren(engine, local.apply("line").variableId);
+        List<Variable> start = LldbDebugEngine.nGetVariableChildren(engine, line.get(0).variableId);
+        assertEquals(List.of("x", "y", "label"), start.stream().map(v -> v.name).collect(java.util.stream.Collectors.toList()));
+        List<Variable> numbers = LldbDebugEngine.nGetVariableChildren(engine, local.apply("numbers").variableId);
+        assertEquals(10000, numbers.size());
+        assertEquals("10", numbers.get(0).value);
+        assertTrue(LldbDebugEngine.nGetVariableChildren(engine, numbers.get(0).variableId).isEmpty());
+    }
+}
