@@ -66,6 +66,7 @@ void DebugEngine::EmitEvent(const DebugEvent& event) {
 
 bool DebugEngine::Detach() {
     if (!impl->process.IsValid()) return false;
+    ClearFrameVariablesPageCache();  // the cached values belong to this process
     const lldb::StateType state = impl->process.GetState();
     if (state != lldb::eStateInvalid && state != lldb::eStateDetached && state != lldb::eStateExited) {
         lldb::SBError error = impl->process.Detach();

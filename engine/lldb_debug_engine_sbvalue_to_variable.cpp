@@ -190,10 +190,14 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
     const char* valueText = v.GetValue();
     auto t5 = Clock::now();
 
+    const bool objectReference = TypeLooksObjheaderPtr(staticTypeName.c_str());
+    // A null reference shows "null" whatever the display rules say (one of them
+    // would evaluate an ObjHeader cast of the null pointer).
+    const bool nullReference = objectReference && IsNullPointerValue(valueText != nullptr ? valueText : "");
     std::string display;
     if (scalarStorage) {
         display = KotlinScalarStorageText(valueText, staticTypeName.c_str(), rawName, parentTypeName.c_str());
-    } else {
+    } else if (!nullReference) {
         FormatDisplayValueParams params;
         params.frame = &frame;
         params.summary = summaryText;
@@ -204,16 +208,14 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
         display = FormatDisplayValue(params);
     }
     // A boxed scalar's summary only names its field; the row shows the value.
-    const bool objectReference = TypeLooksObjheaderPtr(staticTypeName.c_str());
-    if (objectReference && resolution.typeName != staticTypeName &&
-        KotlinBoxedScalarNeverExpand(resolution.typeName.c_str()) &&
-        !IsNullPointerValue(valueText != nullptr ? valueText : "")) {
+    if (objectReference && !nullReference && resolution.typeName != staticTypeName &&
+        KotlinBoxedScalarNeverExpand(resolution.typeName.c_str())) {
         const std::string boxed = KotlinBoxedScalarText(v, resolution.typeName);
         if (!boxed.empty()) display = boxed;
     }
     auto t6 = Clock::now();
 
-    if (objectReference && IsNullPointerValue(valueText != nullptr ? valueText : "")) {
+    if (nullReference) {
         record.value = "null";
     } else if (!display.empty()) {
         record.value = display;

@@ -331,6 +331,9 @@ ChildEnumeration DecideChildEnumeration(lldb::SBFrame& frame, lldb::SBValue reso
         e.count = used;
         e.branch = ChildBranch::DefaultEnum;
     }
+    // Fields of a Kotlin object have no C++ dynamic type; asking the language
+    // runtimes for one costs more than making the child itself.
+    if (e.kotlinFields) e.list.SetPreferDynamicValue(lldb::eNoDynamicValues);
     return e;
 }
 

@@ -13,6 +13,7 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.function.Function;
+import java.util.stream.Collectors;
 
 import lldb.debug.LldbDebugEngine;
 import org.junit.jupiter.api.Test;
@@ -168,6 +169,12 @@ class KotlinNativeVariablesTest {
         assertArrayEquals(new String[] {"1", "2", "3", "4", "5"}, Arrays.stream(elements).map(v -> v.value).toArray());
         VariableInfo again = byName(LLDBNativeWrapper.getFrameVariablesPage(frame, 0, 100).variables).get("holder");
         assertEquals(5, again.childCount, "a second page of the same stop");
+
+        Variable holder = LldbDebugEngine.nGetVariables(engine, 0, 0).get(0);
+        assertEquals("holder", holder.name);
+        assertEquals(5, holder.numChildren, "the older interface");
+        assertEquals(List.of("1", "2", "3", "4", "5"), LldbDebugEngine.nGetVariableChildren(engine, holder.variableId)
+                .stream().map(v -> v.value).collect(Collectors.toList()));
     }
 
     @Test
@@ -179,6 +186,7 @@ class KotlinNativeVariablesTest {
         VariableInfo last = byName(page.variables).get("k200");
         assertNotNull(last, "declared on the line before the stop, right of the stop's column");
         assertEquals("200", last.value);
+        assertEquals(200, LldbDebugEngine.nGetVariables(engine, 0, 0).size(), "the older interface");
     }
 
     /** The same rows through the older interface, whose ids the caller sends back as text. */
@@ -204,7 +212,7 @@ class KotlinNativeVariablesTest {
         }
         List<Variable> line = LldbDebugEngine.nGetVariableChildren(engine, local.apply("line").variableId);
         List<Variable> start = LldbDebugEngine.nGetVariableChildren(engine, line.get(0).variableId);
-        assertEquals(List.of("x", "y", "label"), start.stream().map(v -> v.name).collect(java.util.stream.Collectors.toList()));
+        assertEquals(List.of("x", "y", "label"), start.stream().map(v -> v.name).collect(Collectors.toList()));
         List<Variable> numbers = LldbDebugEngine.nGetVariableChildren(engine, local.apply("numbers").variableId);
         assertEquals(10000, numbers.size());
         assertEquals("10", numbers.get(0).value);
