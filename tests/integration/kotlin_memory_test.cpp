@@ -4,7 +4,9 @@
 // whose classes carry extended type infos, and 200 references to such objects.
 #include <cstdlib>
 
+#include "engine_process.h"
 #include "expression_count.h"
+#include "kotlin_memory_objects.h"
 
 #include "kotlin_object_layout.h"
 #include "stopped_fixture.h"
@@ -222,6 +224,26 @@ TEST(KotlinMemoryWithoutScript, SameRowsAndChildren) {
     EXPECT_EQ(locals["k100"].value, "\"Hello\"");
     const auto point = bare.engine().GetChildVariablesByPath(0, kLocalsFrame, "sample.point");
     EXPECT_EQ(Names(point), (std::vector<std::string>{"x", "y", "label"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Class layouts are read once per stop: the same stop shares them, the next stop
+// starts afresh (a type's memory may have changed while the debuggee ran).
+TEST_F(KotlinMemory, ClassLayoutsLastOneStop) {
+    lldb::SBProcess process = nativescope_testing::ProcessWithPid(shared->s.debuggee->pid());
+    ASSERT_TRUE(process.IsValid());
+    const auto first = KotlinMemoryViewForStop(process).layouts;
+    engine().GetVariableChildren(Locals()["sample"].variableId);
+    EXPECT_GT(first->size(), 0u) << "the page and the expansion filled it";
+    EXPECT_EQ(KotlinMemoryViewForStop(process).layouts, first);
+    ASSERT_TRUE(shared->StopIn("stop_kotlin", false));
+    const auto next = KotlinMemoryViewForStop(process).layouts;
+    EXPECT_NE(next, first);
+    EXPECT_EQ(next->size(), 0u);
+    EXPECT_EQ(Locals()["k105"].value.rfind("Sample(b=-2", 0), 0u);
 }
 
 }  // namespace
