@@ -39,6 +39,7 @@ bool LldbDebugSbvalueToVarTiming() { return EnvFlag("LLDB_DEBUG_SBVALUE_TO_VAR_T
 bool LldbDebugKotlinTypeResolve() { return EnvFlag("LLDB_DEBUG_KOTLIN_TYPE_RESOLVE"); }
 bool LldbKotlinRuntimeTypeEnabled() { return EnvOffSwitch("LLDB_KOTLIN_RUNTIME_TYPE"); }
 bool LldbKotlinMemoryFqcnEnabled() { return EnvOffSwitch("LLDB_KOTLIN_MEMORY_FQCN"); }
+bool LldbKotlinMemoryFieldsEnabled() { return EnvOffSwitch("LLDB_KOTLIN_MEMORY_FIELDS"); }
 
 double KotlinTypeElapsedMs(std::chrono::steady_clock::time_point start,
                            std::chrono::steady_clock::time_point end) {

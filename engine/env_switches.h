@@ -28,6 +28,7 @@ bool LldbDebugSbvalueToVarTiming();
 bool LldbDebugKotlinTypeResolve();
 bool LldbKotlinRuntimeTypeEnabled();
 bool LldbKotlinMemoryFqcnEnabled();
+bool LldbKotlinMemoryFieldsEnabled();
 
 double KotlinTypeElapsedMs(std::chrono::steady_clock::time_point start,
                            std::chrono::steady_clock::time_point end);

@@ -111,6 +111,11 @@ std::string TryKonanRuntimeTypeNameFromMemory(const TargetMemory& memory, uint64
     int found = 0;
     if (!KonanResolveTypeinfoForObject(memory, object, &typeInfo, &found)) return "";
     if (kind != nullptr) *kind = found;
+    return KonanClassNameFromTypeInfo(memory, typeInfo);
+}
+
+std::string KonanClassNameFromTypeInfo(const TargetMemory& memory, uint64_t typeInfo) {
+    if (!memory.read || typeInfo == 0 || memory.addressByteSize != 8) return "";
     const uint64_t packageOffset = EnvNumber("KONAN_TI_OFFSET_PACKAGE_NAME", kDefaultPackageNameOffset);
     const uint64_t relativeOffset = EnvNumber("KONAN_TI_OFFSET_RELATIVE_NAME", kDefaultRelativeNameOffset);
     uint64_t packageField = 0;

@@ -29,6 +29,8 @@ TargetMemory ProcessMemory(lldb::SBProcess& process);
 bool ReadTargetWordLe(const TargetMemory& memory, uint64_t address, uint64_t* out);
 bool KonanResolveTypeinfoForObject(const TargetMemory& memory, uint64_t object, uint64_t* typeInfo, int* kind);
 std::string TryKonanRuntimeTypeNameFromMemory(const TargetMemory& memory, uint64_t object, int* kind);
+// The fully qualified class name of a type-info block (package and relative name).
+std::string KonanClassNameFromTypeInfo(const TargetMemory& memory, uint64_t typeInfo);
 std::string KotlinStringFromMemory(const TargetMemory& memory, uint64_t address);
 std::string KotlinStringFromMemoryLegacy(const TargetMemory& memory, uint64_t address, uint32_t count);
 std::string KotlinStringFromMemoryDecodePayload(uint32_t encoding, const std::vector<uint8_t>& bytes);

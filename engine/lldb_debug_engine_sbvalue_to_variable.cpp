@@ -9,6 +9,7 @@
 #include "display_formatting.h"
 #include "env_switches.h"
 #include "kotlin_field_storage.h"
+#include "kotlin_memory_objects.h"
 #include "kotlin_object_decoding.h"
 #include "sbvalue_to_variable.h"
 #include "variable_ids.h"
@@ -136,6 +137,10 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
     const bool timing = LldbDebugSbvalueToVarTiming();
     const auto start = Clock::now();
     Variable record;
+    // Name and static type are the same with or without the synthetic form;
+    // reading them without keeps the formatter script asleep for objects that
+    // are decoded from memory.
+    NonSyntheticReads raw(v);
     const char* rawName = v.GetName();
     if (rawName != nullptr) record.name = rawName;
 
@@ -143,6 +148,28 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
     lldb::SBType staticSbType = v.GetType();
     const std::string staticTypeName = SbValueTypeDisplayString(v, staticSbType);
     auto t1 = Clock::now();
+    Variable decoded;
+    KotlinRuntimePath decodedPath = KotlinRuntimePath::Unset;
+    if (KotlinMemoryVariable(frame, v, staticSbType, staticTypeName, variableId, &decoded, &decodedPath)) {
+        // Diagnostic mode still compares every source of the type name.
+        if (LldbDebugKotlinTypeResolve()) {
+            raw.Restore();
+            (void)ResolveKotlinType(frame, v, staticTypeName, false);
+        }
+        if (timing) {
+            std::fprintf(stderr,
+                         "[TIMING] SbValueToVariable name=%s id=%s kotlinRuntimePath=%s total_ms=%.3f staticType_ms=%.3f "
+                         "nonSynthetic_ms=0.000 resolveKotlinType_ms=%.3f getSummary_ms=0.000 getValue_ms=0.000 "
+                         "formatDisplay_ms=0.000 loadAddress_ms=0.000 valueTypeEnum_ms=0.000 varCategory_ms=0.000 "
+                         "mightHaveChildren_ms=0.000 getNumChildren_ms=0.000 isInScope_ms=0.000\n",
+                         rawName != nullptr ? rawName : "?", variableId.c_str(), KotlinRuntimePathLabel(decodedPath),
+                         KotlinTypeElapsedMs(start, Clock::now()), KotlinTypeElapsedMs(t0, t1),
+                         KotlinTypeElapsedMs(t1, Clock::now()));
+            std::fflush(stderr);
+        }
+        return decoded;
+    }
+    raw.Restore();
     lldb::SBValue nonSynthetic = v.GetNonSyntheticValue();
     if (!nonSynthetic.IsValid()) nonSynthetic = v;
     auto t2 = Clock::now();

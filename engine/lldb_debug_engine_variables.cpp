@@ -8,6 +8,7 @@
 #include "engine_impl.h"
 #include "env_switches.h"
 #include "kotlin_field_storage.h"
+#include "kotlin_memory_objects.h"
 #include "kotlin_object_decoding.h"
 #include "scalar_array_children.h"
 #include "sbvalue_to_variable.h"
@@ -142,6 +143,9 @@ lldb::SBValue ReadRootAfresh(lldb::SBValue& frameValue) {
         return frameValue;
     }
     lldb::SBValue fresh = frameValue.CreateValueFromAddress(name, address, type);
+    // Asked in the plain form: through the synthetic one, the error would already
+    // run the formatter's provider for a value that may be decoded from memory.
+    if (fresh.IsValid()) fresh.SetPreferSyntheticValue(false);
     if (!fresh.IsValid() || fresh.GetError().Fail()) fresh = frameValue;  // e.g. held in a register
     fresh.SetPreferSyntheticValue(true);
     return fresh;
@@ -374,11 +378,10 @@ ListedChild ChildOf(ChildEnumeration& e, int32_t index) {
     return c;
 }
 
-// The value an id names: root by index (rebound by name when the raw order
-// changed), read afresh for this stop, then the child path, each step decided as
-// the listing of that parent decides.
-ListedChild ResolveIdValue(DebugEngine::Impl& impl, lldb::SBThread& thread, lldb::SBFrame& frame, uint32_t fid,
-                           uint32_t varIndex, const std::string& rootName, const std::vector<int32_t>& path) {
+// The root an id names: by index (rebound by name when the raw order changed),
+// read afresh for this stop.
+lldb::SBValue ResolveIdRoot(DebugEngine::Impl& impl, lldb::SBThread& thread, lldb::SBFrame& frame, uint32_t fid,
+                            uint32_t varIndex, const std::string& rootName, const std::vector<int32_t>& path) {
     const bool flow = LldbDebugVariableFlow();
     lldb::SBValueList list = FrameVariables(frame);
     const uint32_t size = list.GetSize();
@@ -418,14 +421,21 @@ ListedChild ResolveIdValue(DebugEngine::Impl& impl, lldb::SBThread& thread, lldb
             if (!rebound) LogVariableFlow("[VAR_FLOW][resolveRoot] name re-scan FAILED (keep index root)\n");
         }
     }
+    return RootForStop(impl, thread, fid, rootIndex, frameValue);
+}
+
+// The child path from step `from` on, starting at `start`, each step decided as
+// the listing of that parent decides.
+ListedChild WalkIdPath(lldb::SBFrame& frame, lldb::SBValue start, const std::vector<int32_t>& path, size_t from) {
+    const bool flow = LldbDebugVariableFlow();
     ListedChild current;
-    current.value = RootForStop(impl, thread, fid, rootIndex, frameValue);
+    current.value = start;
     if (flow) {
         LogVariableFlow("[VAR_FLOW][resolveRoot] after root pick name='%s' type='%s' isPtr=%d numChildren=%u\n",
                         NameOf(current.value).c_str(), OrUnknown(current.value.GetTypeName()),
                         IsPointerValue(current.value) ? 1 : 0, current.value.GetNumChildren());
     }
-    size_t k = 0;
+    size_t k = from;
     while (k < path.size()) {
         // A scalar read from its storage lists nothing, so no listed id goes below it.
         ChildEnumeration parent;
@@ -492,7 +502,47 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
                         static_cast<unsigned long long>(thread.GetThreadID()), thread.GetNumFrames());
     }
 
-    ListedChild resolved = ResolveIdValue(impl, thread, frame, fid, varIndex, rootName, path);
+    lldb::SBValue root = ResolveIdRoot(impl, thread, frame, fid, varIndex, rootName, path);
+    ListedChild resolved;
+    if (root.IsValid()) {
+        // Kotlin objects that decode from memory are listed from there, without
+        // evaluating anything or waking the formatter script.
+        NonSyntheticReads raw(root);
+        KotlinMemoryChildRequest request;
+        request.frame = &frame;
+        request.root = root;
+        request.path = &path;
+        request.tid = static_cast<int32_t>(tid);
+        request.fid = static_cast<int32_t>(fid);
+        request.varIndex = static_cast<int32_t>(varIndex);
+        request.rootName = &rootName;
+        request.first = window.first;
+        request.end = window.end;
+        KotlinMemoryChildResult memory = ListKotlinMemoryChildren(request);
+        raw.Restore();
+        size_t walkFrom = 0;
+        switch (memory.outcome) {
+            case KotlinMemoryOutcome::Listed:
+                LogVariableFlow("[VAR_FLOW][getVariableChildren] KOTLIN_MEMORY branch id=%s out=%zu\n", id.c_str(),
+                                memory.children.size());
+                if (timing) {
+                    std::fprintf(stderr, "[TIMING] getVariableChildren branch=KOTLIN_MEMORY id=%s total_ms=%.3f n=%zu\n",
+                                 id.c_str(), KotlinTypeElapsedMs(start, Clock::now()), memory.children.size());
+                    std::fflush(stderr);
+                }
+                return std::move(memory.children);
+            case KotlinMemoryOutcome::Failed:
+                LogVariableFlowDiag("[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n", id.c_str());
+                return out;
+            case KotlinMemoryOutcome::Handoff:
+                root = memory.handoff;
+                walkFrom = memory.consumed;
+                break;
+            case KotlinMemoryOutcome::NotApplicable:
+                break;
+        }
+        if (root.IsValid()) resolved = WalkIdPath(frame, root, path, walkFrom);
+    }
     if (!resolved.value.IsValid()) {
         LogVariableFlowDiag("[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n", id.c_str());
         return out;
@@ -767,7 +817,13 @@ std::vector<Variable> DebugEngine::GetChildVariablesByPath(int32_t threadIndex, 
         std::vector<int32_t> indices;
         if (names.size() > 1) {
             lldb::SBValue root = RootForStop(*impl, thread, static_cast<uint32_t>(frameIndex), k, value);
-            if (!WalkVariablePathAfterRoot(frame, root, names, &indices)) return {};
+            NonSyntheticReads raw(root);
+            const KotlinMemoryOutcome memory = KotlinMemoryNamePath(frame, root, names, &indices);
+            raw.Restore();
+            if (memory == KotlinMemoryOutcome::Failed) return {};
+            if (memory == KotlinMemoryOutcome::NotApplicable && !WalkVariablePathAfterRoot(frame, root, names, &indices)) {
+                return {};
+            }
         }
         return GetVariableChildren(MakeVariableId(threadIndex, frameIndex, static_cast<int32_t>(k), indices, names[0]));
     }

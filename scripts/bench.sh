@@ -7,7 +7,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
 "$here/scripts/ensure-deps.sh"
 "$here/scripts/build.sh"
-for target in nativescope_run_control_bench_run nativescope_variables_bench_run \
+for target in nativescope_run_control_bench_run nativescope_variables_bench_run nativescope_kotlin_memory_bench_run \
               nativescope_disassembly_bench_run canvasport_bench_run; do
   echo "== $target"
   # The engine's diagnostic lines go to stderr; only the figures are shown.

@@ -3,40 +3,15 @@
 #include <cstdlib>
 #include <map>
 
-#include "engine_fixture.h"
+#include "stopped_fixture.h"
 #include "variable_ids.h"
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;
+using nativescope_testing::kLocalsFrame;
+using nativescope_testing::StoppedFixture;
 
 namespace {
-
-// The fixture stops on its worker thread: frame 1 of the selected thread holds the locals.
-constexpr int32_t kLocalsFrame = 1;
-
-struct StoppedFixture {
-    AttachedEngine s{"kotlin_objects"};
-    DebugEngine& engine() { return *s.engine; }
-
-    // Stops in `function` by running the interpreter synchronously for one continue,
-    // so the test does not depend on the event pump.
-    bool StopIn(const std::string& function) {
-        if (!s.attached()) return false;
-        std::string out;
-        if (!engine().ImportKotlinScript(s.paths.fixtureDir + "/kotlin_formatter.py", &out)) return false;
-        return engine().HandleInterpreterCommand("breakpoint set -n " + function, &out) &&
-               engine().HandleInterpreterCommand("script lldb.debugger.SetAsync(False)", &out) &&
-               engine().HandleInterpreterCommand("process continue", &out) &&
-               engine().HandleInterpreterCommand("script lldb.debugger.SetAsync(True)", &out) &&
-               engine().HandleInterpreterCommand("breakpoint delete -f", &out);
-    }
-
-    std::map<std::string, Variable> Locals() {
-        std::map<std::string, Variable> byName;
-        for (Variable& v : engine().GetVariables(0, kLocalsFrame)) byName[v.name] = v;
-        return byName;
-    }
-};
 
 // One stopped debuggee shared by the tests of this file (attaching is the slow part).
 class Variables : public ::testing::Test {
@@ -76,8 +51,8 @@ TEST_F(Variables, KotlinObjectsShowRuntimeClassAndKotlinValues) {
         VariableCategory category;
     };
     const Row table[] = {
-        {"point", "com.example.Point", "Point(x=3, y=-4, label=...)", true, VariableCategory::UserType},
-        {"list", "kotlin.collections.ArrayList", "ArrayList(size=3, first=...)", true, VariableCategory::Array},
+        {"point", "com.example.Point", "Point(x=3, y=-4, label=\"origin\")", true, VariableCategory::UserType},
+        {"list", "kotlin.collections.ArrayList", "ArrayList(size=3, first=42)", true, VariableCategory::Array},
         {"emptyList", "kotlin.collections.EmptyList", "EmptyList()", false, VariableCategory::List},
         // A boxed scalar is an object: its row shows the value and it expands to its field.
         {"boxedInt", "kotlin.Int", "42", true, VariableCategory::Primitive},

@@ -1,4 +1,5 @@
 #include "kotlin_object_decoding.h"
+#include "fake_target_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -7,57 +8,9 @@
 #include <map>
 
 using namespace lldb_debug;
+using nativescope_testing::FakeMemory;
 
 namespace {
-
-// Sparse little-endian target memory; unwritten bytes are unmapped. Counts the
-// bytes asked for so tests can see that nothing huge is requested.
-class FakeMemory {
-public:
-    explicit FakeMemory(uint32_t bs = 8) : bs_(bs) {}
-
-    void Bytes(uint64_t address, const std::vector<uint8_t>& bytes) {
-        for (size_t i = 0; i < bytes.size(); ++i) mem_[address + i] = bytes[i];
-    }
-    void Word(uint64_t address, uint64_t value, uint32_t width = 0) {
-        const uint32_t w = width ? width : bs_;
-        for (uint32_t i = 0; i < w; ++i) mem_[address + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-    // A current-layout string object: count, flags, payload at P.
-    void String(uint64_t address, uint32_t count, uint16_t flags, const std::vector<uint8_t>& payload) {
-        Word(address + bs_, count, 4);
-        Word(address + bs_ + 8, flags, 2);
-        Bytes(address + ((bs_ + 11) & ~1u), payload);
-    }
-    void AsciiString(uint64_t address, const std::string& text) {
-        // 64-bit: the payload holds 2*count - 2 bytes, minus one when flag bit 1 is set.
-        const bool odd = text.size() % 2 == 1;
-        const uint32_t count = static_cast<uint32_t>((text.size() + 2 + (odd ? 1 : 0)) / 2);
-        String(address, count, static_cast<uint16_t>(0x1000 | (odd ? 2 : 0)), {text.begin(), text.end()});
-    }
-
-    TargetMemory View() {
-        TargetMemory m;
-        m.addressByteSize = bs_;
-        m.read = [this](uint64_t address, void* buffer, size_t size) {
-            largestRead = std::max(largestRead, size);
-            auto* out = static_cast<uint8_t*>(buffer);
-            for (size_t i = 0; i < size; ++i) {
-                auto it = mem_.find(address + i);
-                if (it == mem_.end()) return false;
-                out[i] = it->second;
-            }
-            return true;
-        };
-        return m;
-    }
-
-    size_t largestRead = 0;
-
-private:
-    uint32_t bs_;
-    std::map<uint64_t, uint8_t> mem_;
-};
 
 std::string Utf8(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

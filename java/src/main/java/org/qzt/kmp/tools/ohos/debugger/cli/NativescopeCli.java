@@ -20,7 +20,7 @@ import org.qzt.kmp.tools.ohos.debugger.jni.NativeLibraryLoader;
  * Command-line front end of the nativescope debugger bridge.
  *
  * <pre>
- * nativescope-cli demo [--fixture NAME] [--break FILE:LINE] [--before N] [--after N] [--legacy]
+ * nativescope-cli demo [--fixture NAME] [--break FILE:LINE] [--before N] [--after N] [--legacy] [--no-kotlin-script]
  *     starts a debuggee from the fixture directory and an lldb-server platform on 127.0.0.1, attaches
  *     through the "remote-linux" platform, prints the process facts, sets a breakpoint (by default in the
  *     default fixture's tick loop), continues to it and prints the stop event, the threads, the stopped
@@ -65,9 +65,9 @@ public final class NativescopeCli {
     static final int EXIT_FAILED = 1;
     static final int EXIT_USAGE = 2;
     /** Options without a value. */
-    static final Set<String> FLAGS = Set.of("legacy");
+    static final Set<String> FLAGS = Set.of("legacy", "no-kotlin-script");
     private static final Map<String, Set<String>> COMMAND_OPTIONS = Map.of(
-            "demo", Set.of("fixture", "break", "before", "after", "legacy"),
+            "demo", Set.of("fixture", "break", "before", "after", "legacy", "no-kotlin-script"),
             "disasm", Set.of("fixture", "break", "before", "after"),
             "attach", Set.of("platform", "url", "pid", "break", "kotlin-script", "before", "after", "legacy"));
 
@@ -130,8 +130,9 @@ public final class NativescopeCli {
             throws IOException {
         PrintStream narrative = windowOnly ? new PrintStream(OutputStream.nullOutputStream()) : out;
         Path script = LocalSetup.fixturesDir().resolve(FIXTURE_KOTLIN_SCRIPTS.getOrDefault(fixture, FIXTURE_KOTLIN_SCRIPT));
+        boolean withScript = !options.containsKey("no-kotlin-script") && Files.isRegularFile(script);
         SessionPlan plan = plan(options, options.getOrDefault("break", DEFAULT_BREAKS.get(fixture)),
-                Files.isRegularFile(script) ? script.toString() : null, windowOnly);
+                withScript ? script.toString() : null, windowOnly);
         narrative.println("nativescope demo");
         try (Debuggee debuggee = Debuggee.start(fixture);
              LocalPlatform platform = LocalPlatform.start()) {
@@ -211,7 +212,7 @@ public final class NativescopeCli {
 
     private static void usage(PrintStream to) {
         to.println("usage: nativescope-cli demo [--fixture NAME] [--break FILE:LINE] [--before N] [--after N]"
-                + " [--legacy]");
+                + " [--legacy] [--no-kotlin-script]");
         to.println("       nativescope-cli disasm [--fixture NAME] [--break FILE:LINE] [--before N] [--after N]");
         to.println("       nativescope-cli attach --platform NAME --url URL --pid PID [--break FILE:LINE]"
                 + " [--kotlin-script PATH] [--before N] [--after N] [--legacy]");
@@ -224,6 +225,8 @@ public final class NativescopeCli {
                 + SessionPlan.DEFAULT_BEFORE + ", " + SessionPlan.DEFAULT_AFTER + ")");
         to.println("  --legacy               run the session through the older lldb.debug.LldbDebugEngine"
                 + " interface");
+        to.println("  --no-kotlin-script     demo without the fixture's formatter script (objects are then read"
+                + " from memory alone)");
         to.println("settings (environment variable / system property):");
         to.println("  NATIVESCOPE_LIBRARY          nativescope.library.path     full path of libnativescope.so"
                 + " (default: java.library.path, then the copy in the jar)");

@@ -20,10 +20,10 @@ class KotlinDemoTest {
         assertAll(
                 () -> assertEquals(NativescopeCli.EXIT_OK, run.exit, text + run.err),
                 () -> assertTrue(text.matches("(?s).*variables of frame #0 \\(\\d+ of \\d+\\):.*"), text),
-                () -> assertTrue(text.matches("(?s).*point +com\\.example\\.Point = Point\\(x=3, y=-4, label=\\.\\.\\.\\) +\\[\\+3\\].*"), text),
+                () -> assertTrue(text.matches("(?s).*point +com\\.example\\.Point = Point\\(x=3, y=-4, label=\"origin\"\\) +\\[\\+3\\].*"), text),
                 () -> assertTrue(text.matches("(?s).*list +kotlin\\.collections\\.ArrayList = .*"), text),
                 () -> assertTrue(text.matches("(?s).*nothing +ObjHeader \\* = null\\R.*"), text),
-                () -> assertTrue(text.matches("(?s).*children of point:\\R +x +int = 3\\R +y +int = -4\\R"
+                () -> assertTrue(text.matches("(?s).*children of point:\\R +x +kotlin\\.Int = 3\\R +y +kotlin\\.Int = -4\\R"
                         + " +label +kotlin\\.String = \"origin\"\\R.*"), text));
     }
 }

@@ -25,10 +25,10 @@ class KotlinNativeDemoTest {
                 () -> assertEquals(NativescopeCli.EXIT_OK, run.exit, text + run.err),
                 () -> assertTrue(text.contains("functionName=\"inspect_objects\""), text),
                 () -> assertTrue(text.matches("(?s).*variables of frame #0 \\(14 of 14\\):.*"), text),
-                () -> assertTrue(text.matches("(?s).*point +com\\.example\\.Point = \\[x: \\.\\.\\., y: \\.\\.\\., label: \\.\\.\\.\\] +\\[\\+3\\].*"), text),
+                () -> assertTrue(text.matches("(?s).*point +com\\.example\\.Point = Point\\(x=3, y=4, label=\"origin\"\\) +\\[\\+3\\].*"), text),
                 () -> assertTrue(text.matches("(?s).*boxedInt +kotlin\\.Int = 42 .*"), text),
                 () -> assertTrue(text.matches("(?s).*boxedChar +kotlin\\.Char = 'K' 75 .*"), text),
-                () -> assertTrue(text.matches("(?s).*children of point:\\R +x +int32_t = 3\\R +y +int32_t = 4\\R"
-                        + " +label +kotlin\\.String = origin\\R.*"), text));
+                () -> assertTrue(text.matches("(?s).*children of point:\\R +x +kotlin\\.Int = 3\\R +y +kotlin\\.Int = 4\\R"
+                        + " +label +kotlin\\.String = \"origin\"\\R.*"), text));
     }
 }

@@ -96,10 +96,10 @@ class KotlinNativeVariablesTest {
 
         String[][] rows = {
             // path, value, expandable
-            {"point", "[x: ..., y: ..., label: ...]", "true"},
+            {"point", "Point(x=3, y=4, label=\"origin\")", "true"},
             {"point.x", "3", "false"},   // the first field: index 0 under the object
             {"point.y", "4", "false"},
-            {"point.label", "origin", "false"},
+            {"point.label", "\"origin\"", "false"},
             {"line.start.x", "1", "false"},
             {"line.end.y", "6", "false"},
             {"sample.flag", "true", "false"},
@@ -111,7 +111,7 @@ class KotlinNativeVariablesTest {
             {"sample.precise", "2.25", "false"},
             {"sample.handle", "0x0000000000001000", "false"},
             {"sample.nothing", "null", "false"},
-            {"names.[0]", "alpha", "false"},
+            {"names.[0]", "\"alpha\"", "false"},
             {"names.[2]", "null", "false"},
             {"boxedInt", "42", "true"},
             {"boxedBoolean", "true", "true"},
@@ -120,7 +120,7 @@ class KotlinNativeVariablesTest {
             {"boxedChar", "'K' 75", "true"},
             {"boxedByte", "-5", "true"},
             {"boxedInt.value", "42", "false"},
-            {"greeting", "Hello, Kotlin", "false"},
+            {"greeting", "\"Hello, Kotlin\"", "false"},
             {"nothing", "null", "false"},
         };
         for (String[] row : rows) {
@@ -162,7 +162,7 @@ class KotlinNativeVariablesTest {
         VariableInfo array = byName(LLDBNativeWrapper.getFrameVariablesPage(frame, 0, 100).variables).get("holder");
         assertNotNull(LLDBNativeWrapper.getStackTrace((int) threadId));
         assertEquals("kotlin.IntArray", array.type);
-        assertEquals("[..., ..., ..., ..., ...]", array.value);
+        assertEquals("IntArray(size=5) [1, 2, 3, 4, 5]", array.value);
         assertEquals(5, array.childCount);
         VariableInfo[] elements = LLDBNativeWrapper.getChildVariables(array.valueHandle);
         assertArrayEquals(new String[] {"[0]", "[1]", "[2]", "[3]", "[4]"}, names(elements));

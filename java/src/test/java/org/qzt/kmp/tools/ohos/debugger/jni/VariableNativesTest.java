@@ -64,8 +64,8 @@ class VariableNativesTest {
 
         String[][] expected = {
             // name, type, value, hasChildren
-            {"point", "com.example.Point", "Point(x=3, y=-4, label=...)", "true"},
-            {"list", "kotlin.collections.ArrayList", "ArrayList(size=3, first=...)", "true"},
+            {"point", "com.example.Point", "Point(x=3, y=-4, label=\"origin\")", "true"},
+            {"list", "kotlin.collections.ArrayList", "ArrayList(size=3, first=42)", "true"},
             {"emptyList", "kotlin.collections.EmptyList", "EmptyList()", "false"},
             {"boxedInt", "kotlin.Int", "42", "true"},   // an object: expands to its field value
             {"greeting", "kotlin.String", "\"Grüß 😀\"", "false"},
@@ -110,6 +110,34 @@ class VariableNativesTest {
         VariableInfo[] nested = LLDBNativeWrapper.getChildVariables(
                 LLDBNativeWrapper.getChildVariables(locals.get("list").valueHandle)[1].valueHandle);
         assertArrayEquals(new String[] {"value"}, names(nested));
+    }
+
+    @Test
+    void objectsDecodedFromMemoryReadTheSameThroughBothInterfaces() throws Exception {
+        long frame = stopIn("stop_kotlin");
+        Map<String, VariableInfo> locals = byName(LLDBNativeWrapper.getFrameVariablesPage(frame, 0, 10).variables);
+        VariableInfo sample = locals.get("sample");
+        assertNotNull(sample);
+        assertEquals("com.example.Sample", sample.type);
+        assertTrue(sample.value.startsWith("Sample(b=-2, flag=true, s=-300, i=123456, l=-9000000000, f=1.5, d=0.25,"),
+                sample.value);
+        assertTrue(sample.hasChildren);
+        String[] fieldNames = {"b", "flag", "s", "i", "l", "f", "d", "p", "v", "name", "point", "none", "boxed"};
+        VariableInfo[] fields = LLDBNativeWrapper.getChildVariables(sample.valueHandle);
+        assertArrayEquals(fieldNames, names(fields));
+        assertEquals("Point(x=3, y=-4, label=\"origin\")", fields[10].value);
+        assertArrayEquals(new String[] {"x", "y", "label"},
+                names(LLDBNativeWrapper.getChildVariables(fields[10].valueHandle)));
+        VariableInfo[] tail = LLDBNativeWrapper.getChildVariablesRange(locals.get("numbers").valueHandle, 9998, 10);
+        assertArrayEquals(new String[] {"[9998]", "[9999]"}, names(tail));
+        assertEquals("69993", tail[1].value);
+
+        org.qzt.kmp.tools.lldb.debug.Variable legacy = LldbDebugEngine.nGetVariables(engine, 0, 1).stream()
+                .filter(v -> v.name.equals("sample")).findFirst().orElseThrow();
+        assertEquals(sample.value, legacy.value, "one display in both interfaces");
+        assertEquals(sample.type, legacy.type);
+        assertArrayEquals(fieldNames, LldbDebugEngine.nGetVariableChildren(engine, legacy.variableId).stream()
+                .map(v -> v.name).toArray(String[]::new));
     }
 
     @Test
