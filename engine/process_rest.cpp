@@ -40,6 +40,10 @@ bool TakePendingStateEvents(lldb::SBProcess& process, lldb::SBListener& listener
 }  // namespace
 
 bool ProcessRunLockHeld(lldb::SBProcess& process) {
+    // Frames are handed out only while the lock is free, and the top frame of a
+    // stopped thread is already known, so this settles the common case locally.
+    lldb::SBThread thread = process.GetSelectedThread();
+    if (thread.IsValid() && thread.GetFrameAtIndex(0).IsValid()) return false;
     // Memory reads are refused, with this text and nothing else, exactly while the
     // run lock is held; a one-byte read at 0 answers at the cost of one packet.
     char byte = 0;

@@ -84,7 +84,7 @@ TEST(EngineSession, ScriptImportSetsRootAndReportsFailure) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_STREQ(getenv("OHOS_KMP_KOTLIN_LLDB_ROOT"), "/nonexistent/konan_lldb.py");
     EXPECT_FALSE(out.empty());
-    EXPECT_NE(err.find("[LLDB_IMPORT] failed cmd=command script import /nonexistent/konan_lldb.py\n"),
+    EXPECT_NE(err.find("[LLDB_IMPORT] failed cmd=command script import \"/nonexistent/konan_lldb.py\"\n"),
               std::string::npos)
         << err;
 }
