@@ -1,5 +1,4 @@
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -48,6 +48,19 @@ int ConnectLoopback(int port) {
     if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
     if (fd >= 0) close(fd);
     return -1;
+}
+
+// True once nothing accepts connections on `port`. The group's processes close their copies
+// of the listening socket as they exit, a moment after the leader has been reaped.
+bool RefusedWithin(int port, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const int fd = ConnectLoopback(port);
+        if (fd < 0) return true;
+        close(fd);
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // True when the peer of `fd` closes (end of file or reset) within `limit`.
@@ -92,15 +105,18 @@ TEST(PortFile, ReadsThePortAndTellsNotYetFromGarbage) {
 }
 
 TEST(ChildProcess, KillingTheLeaderEndsEverythingItStarted) {
-    int fds[2];
-    ASSERT_EQ(0, pipe2(fds, O_CLOEXEC));
-    const pid_t shell = SpawnInOwnGroup({"/bin/sh", "-c", "sleep 60 & echo $!; wait"}, {fds[1], -1});
-    close(fds[1]);
+    const std::string dir = MakePrivateTempDir("nativescope-harness-test-");
+    ASSERT_FALSE(dir.empty());
+    const std::string output = dir + "/output";
+    const pid_t shell = SpawnInOwnGroup({"/bin/sh", "-c", "sleep 60 & echo $!; wait"}, output);
     ASSERT_GT(shell, 0);
     std::string line;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-    close(fds[0]);
+    for (int i = 0; i < 500 && line.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream(output) >> line;
+    }
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(line.empty());
     const pid_t grandchild = static_cast<pid_t>(std::stol(line));
     EXPECT_EQ(shell, getpgid(grandchild));
 
@@ -133,7 +149,7 @@ TEST(LoopbackPlatform, TwoAtOnceListenOnTheirOwnPortsAndTakeTheirConnectionsDown
     first.reset();
     EXPECT_TRUE(PeerClosesWithin(connection, std::chrono::seconds(5)));
     close(connection);
-    EXPECT_EQ(-1, ConnectLoopback(port));
+    EXPECT_TRUE(RefusedWithin(port, std::chrono::seconds(5)));
 
     const int other = ConnectLoopback(second.port());
     EXPECT_GE(other, 0);

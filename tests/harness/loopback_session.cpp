@@ -1,14 +1,9 @@
 #include "loopback_session.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -22,6 +17,7 @@ namespace {
 
 constexpr auto kPlatformStartTimeout = std::chrono::seconds(20);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
+constexpr auto kDebuggeeStartTimeout = std::chrono::milliseconds(5000);
 
 std::string EnvOr(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
@@ -39,19 +35,13 @@ std::string Tail(const std::string& text, size_t max) {
     return text.size() > max ? text.substr(text.size() - max) : text;
 }
 
-// A private folder for the port file and the server's log, removed with everything in it.
+// A private folder for the port file and the server's output, removed with what is in it.
 class ScratchDir {
 public:
-    ScratchDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/nativescope-platform-XXXXXX";
-        if (mkdtemp(templ.data()) != nullptr) path_ = templ;
-    }
+    ScratchDir() : path_(MakePrivateTempDir("nativescope-platform-")) {}
     ~ScratchDir() {
-        if (path_.empty()) return;
-        std::remove(file("port").c_str());
-        std::remove(file("lldb-server.log").c_str());
-        rmdir(path_.c_str());
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
@@ -68,15 +58,13 @@ private:
 std::pair<pid_t, int> StartPlatform(const std::string& lldbServer) {
     ScratchDir dir;
     if (!dir.ok()) {
-        std::fprintf(stderr, "loopback platform: no scratch folder: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "loopback platform: cannot create a scratch folder\n");
         return {-1, 0};
     }
     const std::string portFile = dir.file("port");
     const std::string logFile = dir.file("lldb-server.log");
-    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t pid = SpawnInOwnGroup(
-        {lldbServer, "platform", "--server", "--listen", "127.0.0.1:0", "--socket-file", portFile}, {log, log});
-    if (log >= 0) close(log);
+        {lldbServer, "platform", "--server", "--listen", "127.0.0.1:0", "--socket-file", portFile}, logFile);
     if (pid <= 0) {
         std::fprintf(stderr, "loopback platform: cannot start %s\n", lldbServer.c_str());
         return {-1, 0};
@@ -103,33 +91,6 @@ std::pair<pid_t, int> StartPlatform(const std::string& lldbServer) {
     return {-1, 0};
 }
 
-// Reads a child's first output line (a fixture announces itself with "pid=<n>") so that an
-// attach that follows finds it past start-up, then keeps draining the pipe so the child
-// never blocks on a full pipe.
-void AwaitFirstLineThenDrain(int fd) {
-    fcntl(fd, F_SETFL, O_NONBLOCK);
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        char buf[256];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            line.append(buf, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    std::thread([fd] {
-        fcntl(fd, F_SETFL, 0);
-        char buf[4096];
-        while (read(fd, buf, sizeof buf) > 0) {
-        }
-        close(fd);
-    }).detach();
-}
-
 }  // namespace
 
 HarnessPaths DefaultHarnessPaths() {
@@ -153,22 +114,16 @@ LoopbackPlatform::~LoopbackPlatform() { KillGroupAndReap(pid_); }
 std::string LoopbackPlatform::connectUrl() const { return "connect://127.0.0.1:" + std::to_string(port_); }
 
 Debuggee::Debuggee(const HarnessPaths& paths, const std::string& name, const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
     std::vector<std::string> argv{paths.fixtureDir + "/" + name};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = SpawnInOwnGroup(argv, {fds[1], -1});
-    close(fds[1]);
-    if (pid_ <= 0) {
-        std::fprintf(stderr, "debuggee: cannot start %s\n", argv[0].c_str());
-        close(fds[0]);
-        return;
-    }
-    AwaitFirstLineThenDrain(fds[0]);
+    // The fixture's first line comes once it runs its main loop, so an attach that follows
+    // finds it past start-up.
+    pid_ = SpawnAwaitingFirstLine(argv, kDebuggeeStartTimeout);
+    if (pid_ <= 0) std::fprintf(stderr, "debuggee: cannot start %s\n", argv[0].c_str());
 }
 
 Debuggee::~Debuggee() { KillGroupAndReap(pid_); }
 
-bool Debuggee::alive() const { return pid_ > 0 && kill(pid_, 0) == 0; }
+bool Debuggee::alive() const { return ProcessExists(pid_); }
 
 }  // namespace nativescope_testing
