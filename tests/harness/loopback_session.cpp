@@ -1,74 +1,94 @@
 #include "loopback_session.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <tuple>
+
+#include "child_process.h"
+#include "platform_port_file.h"
 
 namespace nativescope_testing {
 namespace {
+
+constexpr auto kPlatformStartTimeout = std::chrono::seconds(20);
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+constexpr auto kDebuggeeStartTimeout = std::chrono::milliseconds(5000);
 
 std::string EnvOr(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return (v != nullptr && v[0] != '\0') ? v : fallback;
 }
 
-int FreeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-        port = ntohs(addr.sin_port);
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Tail(const std::string& text, size_t max) {
+    return text.size() > max ? text.substr(text.size() - max) : text;
+}
+
+// A private folder for the port file and the server's output, removed with what is in it.
+class ScratchDir {
+public:
+    ScratchDir() : path_(MakePrivateTempDir("nativescope-platform-")) {}
+    ~ScratchDir() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
     }
-    close(fd);
-    return port;
-}
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
 
-bool AcceptsConnections(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
+    bool ok() const { return !path_.empty(); }
+    std::string file(const char* name) const { return path_ + "/" + name; }
 
-pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    setpgid(0, 0);
-    if (stdoutFd >= 0) dup2(stdoutFd, STDOUT_FILENO);
-    int devnull = open("/dev/null", O_RDONLY);
-    if (devnull >= 0) dup2(devnull, STDIN_FILENO);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-}
+private:
+    std::string path_;
+};
 
-void KillAndReap(pid_t pid) {
-    if (pid <= 0) return;
-    kill(-pid, SIGKILL);  // the whole group: lldb-server forks gdbservers
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+// Starts `lldb-server platform` on a port the server picks itself and waits until its port
+// file names it. Returns the pid and port, or {-1, 0} after reporting why on stderr.
+std::pair<pid_t, int> StartPlatform(const std::string& lldbServer) {
+    ScratchDir dir;
+    if (!dir.ok()) {
+        std::fprintf(stderr, "loopback platform: cannot create a scratch folder\n");
+        return {-1, 0};
+    }
+    const std::string portFile = dir.file("port");
+    const std::string logFile = dir.file("lldb-server.log");
+    const pid_t pid = SpawnInOwnGroup(
+        {lldbServer, "platform", "--server", "--listen", "127.0.0.1:0", "--socket-file", portFile}, logFile);
+    if (pid <= 0) {
+        std::fprintf(stderr, "loopback platform: cannot start %s\n", lldbServer.c_str());
+        return {-1, 0};
+    }
+    std::string failure;
+    const auto deadline = std::chrono::steady_clock::now() + kPlatformStartTimeout;
+    while (failure.empty()) {
+        const std::string text = ReadFile(portFile);
+        const PortFileReading reading = ParsePortFileText(text);
+        if (reading.kind == PortFileReading::Kind::kPort) return {pid, reading.port};
+        if (reading.kind == PortFileReading::Kind::kInvalid) {
+            failure = "unexpected port file content '" + Tail(text, 80) + "'";
+        } else if (ChildHasExited(pid)) {
+            failure = "lldb-server platform exited before listening";
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            failure = "lldb-server platform reported no port in time";
+        } else {
+            std::this_thread::sleep_for(kPollInterval);
+        }
+    }
+    KillGroupAndReap(pid);
+    std::fprintf(stderr, "loopback platform: %s; its output:\n%s\n", failure.c_str(),
+                 Tail(ReadFile(logFile), 2000).c_str());
+    return {-1, 0};
 }
 
 }  // namespace
@@ -86,64 +106,24 @@ std::vector<std::pair<std::string, std::string>> LldbEnvironmentPairs(const Harn
 }
 
 LoopbackPlatform::LoopbackPlatform(const HarnessPaths& paths) {
-    for (int attempt = 0; attempt < 5 && !ok(); ++attempt) {
-        const int port = FreeLoopbackPort();
-        if (port == 0) continue;
-        const pid_t pid = Spawn({paths.lldbServer, "platform", "--server", "--listen",
-                                 "127.0.0.1:" + std::to_string(port)},
-                                -1);
-        if (pid <= 0) continue;
-        for (int i = 0; i < 100; ++i) {
-            if (AcceptsConnections(port)) {
-                pid_ = pid;
-                port_ = port;
-                break;
-            }
-            if (waitpid(pid, nullptr, WNOHANG) == pid) break;  // lost the port race
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!ok()) KillAndReap(pid);
-    }
+    std::tie(pid_, port_) = StartPlatform(paths.lldbServer);
 }
 
-LoopbackPlatform::~LoopbackPlatform() { KillAndReap(pid_); }
+LoopbackPlatform::~LoopbackPlatform() { KillGroupAndReap(pid_); }
 
 std::string LoopbackPlatform::connectUrl() const { return "connect://127.0.0.1:" + std::to_string(port_); }
 
 Debuggee::Debuggee(const HarnessPaths& paths, const std::string& name, const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
     std::vector<std::string> argv{paths.fixtureDir + "/" + name};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = Spawn(argv, fds[1]);
-    close(fds[1]);
-    // Wait for the fixture's first line so it is past start-up when we attach.
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        char buf[256];
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0) {
-            line.append(buf, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    // Keep the pipe's read end open in a detached drain so the fixture never blocks.
-    std::thread([fd = fds[0]] {
-        fcntl(fd, F_SETFL, 0);
-        char buf[4096];
-        while (read(fd, buf, sizeof buf) > 0) {
-        }
-        close(fd);
-    }).detach();
+    // The fixture's first line comes once it runs its main loop, so an attach that follows
+    // finds it past start-up.
+    pid_ = SpawnAwaitingFirstLine(argv, kDebuggeeStartTimeout);
+    if (pid_ <= 0) std::fprintf(stderr, "debuggee: cannot start %s\n", argv[0].c_str());
 }
 
-Debuggee::~Debuggee() { KillAndReap(pid_); }
+Debuggee::~Debuggee() { KillGroupAndReap(pid_); }
 
-bool Debuggee::alive() const { return pid_ > 0 && kill(pid_, 0) == 0; }
+bool Debuggee::alive() const { return ProcessExists(pid_); }
 
 }  // namespace nativescope_testing
