@@ -133,12 +133,19 @@ private:
 // A formatter's synthetic provider lives as long as LLDB's value object, and LLDB
 // hands back the previous stop's value objects when it reuses a frame, so a frame
 // variable may still list the children of what it held before. Root values are
-// therefore read afresh from their own address and type, once per stop.
+// therefore read afresh from their own address and type, once per stop. Only the
+// Kotlin object references the formatter serves need it: for any other value LLDB
+// updates its own value object at each stop, and a second value from the same
+// address would read the same bytes twice.
 lldb::SBValue ReadRootAfresh(lldb::SBValue& frameValue) {
     lldb::SBType type = frameValue.GetType();
     const char* name = frameValue.GetName();
+    if (!type.IsValid() || name == nullptr || !TypeLooksObjheaderPtr(type.GetName())) {
+        frameValue.SetPreferSyntheticValue(true);
+        return frameValue;
+    }
     const lldb::addr_t address = frameValue.GetLoadAddress();
-    if (!type.IsValid() || name == nullptr || address == LLDB_INVALID_ADDRESS || address == 0) {
+    if (address == LLDB_INVALID_ADDRESS || address == 0) {
         frameValue.SetPreferSyntheticValue(true);
         return frameValue;
     }
