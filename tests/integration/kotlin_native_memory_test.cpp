@@ -12,9 +12,12 @@ using nativescope_testing::StoppedFixture;
 
 namespace {
 
-// The stop is in inspect_objects() itself.
+// Each stop is in the function that holds the locals. inspect_objects() is a small
+// frame; many_objects() holds 200 object locals of every kind, the frame a real
+// Kotlin function with many references presents to the page.
 constexpr int32_t kObjectsFrame = 0;
 const char kObjectsStop[] = "breakpoint set -f kn_app.c -p \"kn-stop: objects\"";
+const char kManyObjectsStop[] = "breakpoint set -f kn_app.c -p \"kn-stop: many-objects\"";
 
 std::vector<std::string> Names(const std::vector<Variable>& vars) {
     std::vector<std::string> names;
@@ -22,13 +25,15 @@ std::vector<std::string> Names(const std::vector<Variable>& vars) {
     return names;
 }
 
-class KotlinNativeMemory : public ::testing::Test {
+// One debuggee per suite, stopped at `kStop`.
+template <const char* kStop>
+class KotlinNativeStopped : public ::testing::Test {
 public:
     // LLDB's formatters are process-wide: the simple stand-in that other suites load
     // (category "default") is switched off here, so only the real shapes apply.
     static void SetUpTestSuite() {
         shared = new StoppedFixture("kotlin_native", "kotlin_native_formatter.py");
-        if (!shared->StopAt(kObjectsStop)) ADD_FAILURE() << "could not stop at the objects";
+        if (!shared->StopAt(kStop)) ADD_FAILURE() << "could not stop: " << kStop;
         std::string out;
         shared->engine().HandleInterpreterCommand("type category disable default", &out);
     }
@@ -41,7 +46,11 @@ public:
     static StoppedFixture* shared;
     DebugEngine& engine() { return shared->engine(); }
 };
-StoppedFixture* KotlinNativeMemory::shared = nullptr;
+template <const char* kStop>
+StoppedFixture* KotlinNativeStopped<kStop>::shared = nullptr;
+
+using KotlinNativeMemory = KotlinNativeStopped<kObjectsStop>;
+using KotlinNativeManyObjects = KotlinNativeStopped<kManyObjectsStop>;
 
 TEST_F(KotlinNativeMemory, RowsAndChildrenWithoutAnyEvaluation) {
     const long before = ExpressionEvaluations(engine());
@@ -98,6 +107,61 @@ TEST_F(KotlinNativeMemory, RowsAndChildrenWithoutAnyEvaluation) {
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[1].value, "\"beta\"");
     EXPECT_EQ(names[2].category, VariableCategory::NullPointer);
+
+    EXPECT_EQ(ExpressionEvaluations(engine()), before);
+}
+
+TEST_F(KotlinNativeManyObjects, PagesOfTwoHundredObjectLocalsAreDecodedWithoutAnyEvaluation) {
+    const long before = ExpressionEvaluations(engine());
+    ASSERT_GE(before, 0);
+    engine().ClearFrameVariablesPageCache();
+    const auto first = engine().GetVariablesPage(0, kObjectsFrame, 0, 50);
+    EXPECT_GE(first.totalFiltered, 200);
+    ASSERT_EQ(first.variables.size(), 50u);
+    engine().ClearFrameVariablesPageCache();
+    const auto last = engine().GetVariablesPage(0, kObjectsFrame, 150, 50);
+    ASSERT_EQ(last.variables.size(), 50u);
+
+    // The ten kinds in turn (kn_runtime.h), at the start of the frame and deep into it.
+    const struct {
+        const std::vector<Variable>& page;
+        size_t row;
+        const char* name;
+        const char* type;
+        const char* value;
+    } table[] = {
+        {first.variables, 0, "o001", "com.example.Point", "Point(x=0, y=0, label=\"p0\")"},
+        {first.variables, 1, "o002", "com.example.Line", "Line(start=Point("},
+        {first.variables, 2, "o003", "com.example.Sample", "Sample(flag=true, tiny=-5, small=-300, letter=75, count=2,"},
+        {first.variables, 3, "o004", "kotlin.Array", "Array(size=3) [\"n3\", \"beta\", null]"},
+        {first.variables, 4, "o005", "kotlin.String", "\"item 4\""},
+        {first.variables, 5, "o006", "kotlin.Int", "5"},
+        {first.variables, 7, "o008", "kotlin.IntArray", "IntArray(size=5) [7, 14, 21, 28, 35]"},
+        {first.variables, 8, "o009", "kotlin.Double", "8.5"},
+        {last.variables, 0, "o151", "com.example.Point", "Point(x=150, y=-150, label=\"p150\")"},
+        {last.variables, 49, "o200", "", ""},
+    };
+    for (const auto& row : table) {
+        const Variable& v = row.page[row.row];
+        EXPECT_EQ(v.name, row.name);
+        if (*row.type == '\0') continue;
+        EXPECT_EQ(v.type, row.type) << row.name;
+        EXPECT_EQ(v.value.substr(0, std::string(row.value).size()), row.value) << row.name;
+    }
+    // Every row of both pages is either a decoded Kotlin object or a null reference.
+    for (const auto* page : {&first.variables, &last.variables}) {
+        for (const Variable& v : *page) {
+            const bool kotlinType = v.type.rfind("kotlin.", 0) == 0 || v.type.rfind("com.example.", 0) == 0;
+            EXPECT_TRUE(kotlinType || v.category == VariableCategory::NullPointer) << v.name << ": " << v.type;
+            EXPECT_EQ(v.category == VariableCategory::NullPointer, (v.name.back() - '0') % 10 == 7 ||
+                                                                        (v.name.back() - '0') % 10 == 0)
+                << v.name;
+        }
+    }
+    // A decoded row of the page expands through its id like any other.
+    const auto line = engine().GetVariableChildren(first.variables[41].variableId);
+    ASSERT_EQ(Names(line), (std::vector<std::string>{"start", "end"}));
+    EXPECT_EQ(engine().GetVariableChildren(line[1].variableId)[1].value, "41");
 
     EXPECT_EQ(ExpressionEvaluations(engine()), before);
 }
