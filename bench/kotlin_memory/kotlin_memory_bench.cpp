@@ -9,6 +9,9 @@
 //       (20 object references), counted in LLDB's gdb-remote packet log
 //   (e) the objects page of the Kotlin/Native-shaped binary with its real-shape
 //       formatter (which asks the runtime by expression), decoder on and off
+//   (f) (g) (h) as (a) (b) (d) on the Kotlin/Native-shaped binary's frame of 200
+//       object locals of every kind (16 references in its first 20 rows), with the
+//       real-shape formatter
 // Times are medians per call over alternating rounds.
 #include <lldb/API/LLDB.h>
 
@@ -47,6 +50,9 @@ const Stop kObjectsFrame{"kotlin_objects", "kotlin_formatter.py", "breakpoint se
 // The Kotlin/Native-shaped binary, whose formatter asks the runtime by expression.
 const Stop kNativeFrame{"kotlin_native", "kotlin_native_formatter.py",
                         "breakpoint set -f kn_app.c -p \"kn-stop: objects\"", 0};
+// Its frame of 200 object locals of every kind, some null.
+const Stop kNativeManyFrame{"kotlin_native", "kotlin_native_formatter.py",
+                            "breakpoint set -f kn_app.c -p \"kn-stop: many-objects\"", 0};
 
 struct Session {
     Stop where{};
@@ -118,8 +124,10 @@ Packets CountPagePackets(Session& s, const std::string& logPath, int32_t count) 
     std::ifstream log(logPath);
     std::string line;
     while (std::getline(log, line)) {
+        // The first log enabled on a connection also replays its packet history
+        // ("history[n]" lines): those were sent before the page and are not its cost.
         const size_t at = line.find("send packet: $");
-        if (at == std::string::npos) continue;
+        if (at == std::string::npos || line.find("history[") != std::string::npos) continue;
         ++packets.sent;
         const char kind = line[at + 14];
         if (kind == 'M' || kind == 'X') ++packets.writes;
@@ -164,13 +172,52 @@ Pair AlternateSetups(int calls, SetA&& setA, SetB&& setB, Body&& body) {
     return {Median(as), Median(bs)};
 }
 
+// A page of 50 of the frame's locals with the script's formatters on and off, the
+// evaluations that page costs with the script, and the first page after a new stop.
+struct FrameFigures {
+    Pair page{};
+    long evaluations = 0;
+    Pair first{};
+    bool arrived = true;
+};
+FrameFigures MeasureFrame(Session& s, Formatters script) {
+    FrameFigures figures;
+    Use(s.engine, script);
+    const long evaluationsBefore = s.Evaluations();
+    figures.page = AlternateSetups(10, [&] { Use(s.engine, script); }, [&] { Use(s.engine, Formatters::None); },
+                                   [&] { g_sink += s.Page(50, 50); });
+    Use(s.engine, script);
+    g_sink += s.Page(50, 50);
+    figures.evaluations = s.Evaluations() - evaluationsBefore;
+
+    // First arrival: a new stop, then the first page; only the page is timed.
+    std::vector<double> withScript, plain;
+    for (int round = 0; round < kRounds && figures.arrived; ++round) {
+        Use(s.engine, script);
+        figures.arrived = s.Arrive();
+        withScript.push_back(MicrosPerCall(1, [&] { g_sink += s.Page(0, 50); }));
+        Use(s.engine, Formatters::None);
+        figures.arrived = figures.arrived && s.Arrive();
+        plain.push_back(MicrosPerCall(1, [&] { g_sink += s.Page(0, 50); }));
+    }
+    figures.first = {Median(withScript), Median(plain)};
+    return figures;
+}
+
+void PrintFrame(const char* pageCase, const char* firstCase, const FrameFigures& f) {
+    std::printf("%s %-48s %12.1f %12.1f %8.2f  (target <= 3)\n", pageCase, "page 50 of 200: script / no script",
+                f.page.first, f.page.second, f.page.first / f.page.second);
+    std::printf("%s %-48s %12.1f %12.1f %8.2f  (target <= 5)\n", firstCase, "first page at a new stop: script / no script",
+                f.first.first, f.first.second, f.first.first / f.first.second);
+}
+
 int Run() {
     const HarnessPaths paths = DefaultHarnessPaths();
     lldb_debug::ApplyProcessEnvPairs(LldbEnvironmentPairs(paths));
     LoopbackPlatform platform(paths);
-    Session objects, native;
+    Session objects, native, many;
     if (!platform.ok() || !objects.Start(paths, platform, kObjectsFrame, true) ||
-        !native.Start(paths, platform, kNativeFrame, true)) {
+        !native.Start(paths, platform, kNativeFrame, true) || !many.Start(paths, platform, kNativeManyFrame, true)) {
         std::fprintf(stderr, "kotlin memory bench: could not attach to and stop the fixtures\n");
         return 1;
     }
@@ -182,26 +229,13 @@ int Run() {
         std::printf("kotlin memory bench: the frame has no 100 Kotlin locals\n");
         return 1;
     }
-
-    Use(engine, Formatters::SimpleScript);
-    const long evaluationsBefore = objects.Evaluations();
-    const Pair page = AlternateSetups(10, [&] { Use(engine, Formatters::SimpleScript); },
-                                      [&] { Use(engine, Formatters::None); },
-                                      [&] { g_sink += objects.Page(50, 50); });
-    Use(engine, Formatters::SimpleScript);
-    g_sink += objects.Page(50, 50);
-    const long pageEvaluations = objects.Evaluations() - evaluationsBefore;
-
-    // First arrival: a new stop, then the first page; only the page is timed.
-    std::vector<double> firstScript, firstPlain;
-    for (int round = 0; round < kRounds; ++round) {
-        Use(engine, Formatters::SimpleScript);
-        if (!objects.Arrive()) return 1;
-        firstScript.push_back(MicrosPerCall(1, [&] { g_sink += objects.Page(0, 50); }));
-        Use(engine, Formatters::None);
-        if (!objects.Arrive()) return 1;
-        firstPlain.push_back(MicrosPerCall(1, [&] { g_sink += objects.Page(0, 50); }));
+    if (many.Page(150, 50) != 50) {
+        std::printf("kotlin memory bench: the Kotlin/Native-shaped frame has no 200 locals\n");
+        return 1;
     }
+
+    const FrameFigures simple = MeasureFrame(objects, Formatters::SimpleScript);
+    if (!simple.arrived) return 1;
 
     // The IntArray: the engine's child range against one SB value per element.
     std::string numbersId;
@@ -248,19 +282,23 @@ int Run() {
     const long nativeOnBefore = native.Evaluations();
     const Packets nativeOn = CountPagePackets(native, logPath, 20);
     const long nativeOnEvaluations = native.Evaluations() - nativeOnBefore;
+    // The Kotlin/Native-shaped frame of 200 object locals, real-shape formatter.
+    const Packets manyOn = CountPagePackets(many, logPath, 20);
+    SetDecoder(false);
+    const Packets manyOff = CountPagePackets(many, logPath, 20);
+    SetDecoder(true);
     std::remove(logPath.c_str());
+    const FrameFigures real = MeasureFrame(many, Formatters::RealShapes);
+    if (!real.arrived) return 1;
     const Pair nativePage = AlternateSetups(3, [] { SetDecoder(true); }, [] { SetDecoder(false); },
                                             [&] { g_sink += native.Page(0, 20); });
     SetDecoder(true);
 
     std::printf("%-52s %12s %12s %8s\n", "case", "a_us", "b_us", "ratio");
-    std::printf("%-52s %12.1f %12.1f %8.2f  (target <= 3)\n", "(a) page 50 of 200: script / no script", page.first,
-                page.second, page.first / page.second);
-    std::printf("%-52s %12.1f %12.1f %8.2f  (target <= 5)\n", "(b) first page at a new stop: script / no script",
-                Median(firstScript), Median(firstPlain), Median(firstScript) / Median(firstPlain));
+    PrintFrame("(a)", "(b)", simple);
     std::printf("%-52s %12.1f %12.1f %8.2f  (target <= 0.25)\n", "(c) IntArray 10,000: engine / SB value by value",
                 ints.first, ints.second, ints.first / ints.second);
-    std::printf("(a) expressions evaluated with the script loaded: %ld (target 0)\n", pageEvaluations);
+    std::printf("(a) expressions evaluated with the script loaded: %ld (target 0)\n", simple.evaluations);
     std::printf("(d) 20-row page, gdb-remote packets sent: decoder %d (writes %d, allocations %d)  "
                 "(target <= 40, no writes)\n"
                 "    without decoder: with the script %d (writes %d, allocations %d), "
@@ -274,6 +312,13 @@ int Run() {
                 nativePage.first, nativePage.second, nativePage.first / nativePage.second, nativeOn.sent,
                 nativeOn.writes, nativeOn.allocations, nativeOnEvaluations, nativeOff.sent, nativeOff.writes,
                 nativeOff.allocations, nativeOffEvaluations);
+    std::printf("Kotlin/Native-shaped frame of 200 object locals, real-shape script:\n");
+    PrintFrame("(f)", "(g)", real);
+    std::printf("(f) expressions evaluated with the script loaded: %ld (target 0)\n", real.evaluations);
+    std::printf("(h) 20-row page (16 object references), gdb-remote packets sent: decoder %d (writes %d, "
+                "allocations %d)  (target <= 40, no writes)\n"
+                "    without decoder: %d (writes %d, allocations %d)\n",
+                manyOn.sent, manyOn.writes, manyOn.allocations, manyOff.sent, manyOff.writes, manyOff.allocations);
     std::printf("[sink %zu]\n", g_sink % 10);
     return 0;
 }
