@@ -288,7 +288,7 @@ Variable ScalarElementToVariable(lldb::SBFrame& frame, const ScalarElementInputs
     params.typeName = in.staticTypeName->c_str();
     params.name = in.name.c_str();
     const std::string display = FormatDisplayValue(params);
-    if (TypeLooksObjheaderPtr(in.staticTypeName->c_str()) && IsNullPointerValue(valueText)) {
+    if (in.typeLooksObjheaderPtr && IsNullPointerValue(valueText)) {
         record.value = "null";
     } else if (!display.empty()) {
         record.value = display;
@@ -297,15 +297,15 @@ Variable ScalarElementToVariable(lldb::SBFrame& frame, const ScalarElementInputs
     }
     record.address = in.address;
     record.valueType = in.like->valueType;
-    const VariableCategory category = VariableCategoryFromTypeName(record.type.c_str(), valueText);
-    // A builtin scalar: LLDB reports no children and none that might appear.
-    record.hasChildren = false;
-    record.numChildren = 0;
-    ApplyExpandAndCategoryRules(record, *in.elementType, category, in.staticTypeName->c_str());
+    // The category and the expansion rules depend on the text only for pointers
+    // ("0x...") and object headers; for a builtin scalar they come from the type,
+    // so every element shares those of `like`.
+    record.hasChildren = in.like->hasChildren;
+    record.numChildren = in.like->numChildren;
     record.isInScope = in.like->isInScope;
     record.valueChanged = false;
     record.variableId = in.variableId;
-    record.category = category;
+    record.category = in.like->category;
     return record;
 }
 
