@@ -131,9 +131,10 @@ bool VariableReachedBySourceOrder(lldb::SBFrame& frame, lldb::SBValue& value) {
 namespace {
 
 // scalarStorage: v is a Kotlin scalar read from its storage (KotlinScalarStorage),
-// shown as that scalar and never expanded.
+// shown as that scalar and never expanded. knownInScope: the caller knows the answer
+// of IsInScope (true), which is a locking query of its own.
 Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& variableId,
-                      const std::string& parentTypeName, bool scalarStorage) {
+                      const std::string& parentTypeName, bool scalarStorage, bool knownInScope = false) {
     const bool timing = LldbDebugSbvalueToVarTiming();
     const auto start = Clock::now();
     Variable record;
@@ -241,7 +242,7 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
         record.numChildren = 0;
     }
     auto t13 = Clock::now();
-    record.isInScope = v.IsInScope();
+    record.isInScope = knownInScope || v.IsInScope();
     auto t14 = Clock::now();
     record.valueChanged = false;
     record.variableId = variableId;
@@ -269,6 +270,11 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
 Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue v, const std::string& variableId,
                            const std::string& parentTypeName) {
     return ConvertValue(frame, v, variableId, parentTypeName, false);
+}
+
+Variable InScopeSbValueToVariable(lldb::SBFrame& frame, lldb::SBValue v, const std::string& variableId,
+                                  const std::string& parentTypeName) {
+    return ConvertValue(frame, v, variableId, parentTypeName, false, true);
 }
 
 Variable KotlinScalarStorageToVariable(lldb::SBFrame& frame, lldb::SBValue storage, const std::string& variableId,

@@ -12,6 +12,10 @@ namespace lldb_debug {
 
 Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue value, const std::string& variableId,
                            const std::string& parentTypeName);
+// The same for a value known to be in scope (a frame variable of an in-scope list
+// at the stop it was listed at): the record says so without asking LLDB.
+Variable InScopeSbValueToVariable(lldb::SBFrame& frame, lldb::SBValue value, const std::string& variableId,
+                                  const std::string& parentTypeName);
 // A Kotlin scalar read from its storage (see KotlinScalarStorage): shown as that
 // scalar, with the byte, char and boolean rules, and never expandable.
 Variable KotlinScalarStorageToVariable(lldb::SBFrame& frame, lldb::SBValue storage, const std::string& variableId,

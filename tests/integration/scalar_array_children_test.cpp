@@ -139,6 +139,25 @@ TEST_F(ScalarArrays, ValuesReadAsLldbShowsThem) {
     }
 }
 
+// Page rows of plain C locals are the rows of converting the frame's own values,
+// scope included (the page does not ask LLDB for it again).
+TEST_F(ScalarArrays, PageRowsAreTheRowsOfTheFrameValues) {
+    engine().ClearFrameVariablesPageCache();
+    const auto page = engine().GetVariablesPage(0, kArraysFrame, 0, 50);
+    ASSERT_FALSE(page.variables.empty());
+    lldb::SBFrame frame = Frame();
+    lldb::SBValueList list = frame.GetVariables(true, true, false, true);
+    for (const Variable& row : page.variables) {
+        uint32_t t = 0, f = 0, v = 0;
+        std::vector<int32_t> path;
+        std::string root;
+        ASSERT_TRUE(ParseVariableId(row.variableId, {&t, &f, &v, &path, &root})) << row.variableId;
+        lldb::SBValue value = list.GetValueAtIndex(v);
+        ASSERT_TRUE(value.IsInScope()) << row.name;
+        EXPECT_EQ(Describe(row), Describe(SbValueToVariable(frame, value, row.variableId, ""))) << row.name;
+    }
+}
+
 // Float and double text formatted from bytes against LLDB's text of the same bytes,
 // for awkward values and a spread of random bit patterns (every exponent range).
 TEST_F(ScalarArrays, FloatTextFromBytesEqualsLldbText) {
