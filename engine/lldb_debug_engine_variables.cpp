@@ -139,8 +139,9 @@ private:
 // address would read the same bytes twice.
 lldb::SBValue ReadRootAfresh(lldb::SBValue& frameValue) {
     lldb::SBType type = frameValue.GetType();
-    const char* name = frameValue.GetName();
-    if (!type.IsValid() || name == nullptr || !TypeLooksObjheaderPtr(type.GetName())) {
+    // The name (another locking query) only for the values that are read afresh.
+    const char* name = type.IsValid() && TypeLooksObjheaderPtr(type.GetName()) ? frameValue.GetName() : nullptr;
+    if (name == nullptr) {
         frameValue.SetPreferSyntheticValue(true);
         return frameValue;
     }
