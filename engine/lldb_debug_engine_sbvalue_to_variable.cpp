@@ -131,9 +131,10 @@ bool VariableReachedBySourceOrder(lldb::SBFrame& frame, lldb::SBValue& value) {
 namespace {
 
 // scalarStorage: v is a Kotlin scalar read from its storage (KotlinScalarStorage),
-// shown as that scalar and never expanded.
+// shown as that scalar and never expanded. knownInScope: the caller knows the answer
+// of IsInScope (true), which is a locking query of its own.
 Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& variableId,
-                      const std::string& parentTypeName, bool scalarStorage) {
+                      const std::string& parentTypeName, bool scalarStorage, bool knownInScope = false) {
     const bool timing = LldbDebugSbvalueToVarTiming();
     const auto start = Clock::now();
     Variable record;
@@ -241,7 +242,7 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
         record.numChildren = 0;
     }
     auto t13 = Clock::now();
-    record.isInScope = v.IsInScope();
+    record.isInScope = knownInScope || v.IsInScope();
     auto t14 = Clock::now();
     record.valueChanged = false;
     record.variableId = variableId;
@@ -271,6 +272,11 @@ Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue v, const std::str
     return ConvertValue(frame, v, variableId, parentTypeName, false);
 }
 
+Variable InScopeSbValueToVariable(lldb::SBFrame& frame, lldb::SBValue v, const std::string& variableId,
+                                  const std::string& parentTypeName) {
+    return ConvertValue(frame, v, variableId, parentTypeName, false, true);
+}
+
 Variable KotlinScalarStorageToVariable(lldb::SBFrame& frame, lldb::SBValue storage, const std::string& variableId,
                                        const std::string& parentTypeName) {
     return ConvertValue(frame, storage, variableId, parentTypeName, true);
@@ -288,7 +294,7 @@ Variable ScalarElementToVariable(lldb::SBFrame& frame, const ScalarElementInputs
     params.typeName = in.staticTypeName->c_str();
     params.name = in.name.c_str();
     const std::string display = FormatDisplayValue(params);
-    if (TypeLooksObjheaderPtr(in.staticTypeName->c_str()) && IsNullPointerValue(valueText)) {
+    if (in.typeLooksObjheaderPtr && IsNullPointerValue(valueText)) {
         record.value = "null";
     } else if (!display.empty()) {
         record.value = display;
@@ -297,15 +303,15 @@ Variable ScalarElementToVariable(lldb::SBFrame& frame, const ScalarElementInputs
     }
     record.address = in.address;
     record.valueType = in.like->valueType;
-    const VariableCategory category = VariableCategoryFromTypeName(record.type.c_str(), valueText);
-    // A builtin scalar: LLDB reports no children and none that might appear.
-    record.hasChildren = false;
-    record.numChildren = 0;
-    ApplyExpandAndCategoryRules(record, *in.elementType, category, in.staticTypeName->c_str());
+    // The category and the expansion rules depend on the text only for pointers
+    // ("0x...") and object headers; for a builtin scalar they come from the type,
+    // so every element shares those of `like`.
+    record.hasChildren = in.like->hasChildren;
+    record.numChildren = in.like->numChildren;
     record.isInScope = in.like->isInScope;
     record.valueChanged = false;
     record.variableId = in.variableId;
-    record.category = category;
+    record.category = in.like->category;
     return record;
 }
 

@@ -139,8 +139,9 @@ private:
 // address would read the same bytes twice.
 lldb::SBValue ReadRootAfresh(lldb::SBValue& frameValue) {
     lldb::SBType type = frameValue.GetType();
-    const char* name = frameValue.GetName();
-    if (!type.IsValid() || name == nullptr || !TypeLooksObjheaderPtr(type.GetName())) {
+    // The name (another locking query) only for the values that are read afresh.
+    const char* name = type.IsValid() && TypeLooksObjheaderPtr(type.GetName()) ? frameValue.GetName() : nullptr;
+    if (name == nullptr) {
         frameValue.SetPreferSyntheticValue(true);
         return frameValue;
     }
@@ -175,12 +176,14 @@ lldb::SBValue RootForStop(DebugEngine::Impl& impl, lldb::SBThread& thread, uint3
     return fresh;
 }
 
-// A root row: converted from the fresh value, with the storage kind and scope of
-// the frame's own variable.
+// A root row: converted from the fresh value, with the storage kind of the frame's
+// own variable. The page lists in-scope variables only (LLDB applies IsInScope's
+// own test to the same frame when it builds the list), so the row is in scope
+// without asking again.
 Variable RootToVariable(lldb::SBFrame& frame, lldb::SBValue& frameValue, lldb::SBValue& root, const std::string& id) {
-    Variable record = SbValueToVariable(frame, root, id, "");
+    Variable record = InScopeSbValueToVariable(frame, root, id, "");
     record.valueType = ValueTypeFromLldb(static_cast<int>(frameValue.GetValueType()));
-    record.isInScope = frameValue.IsInScope();
+    record.isInScope = true;
     return record;
 }
 

@@ -12,6 +12,10 @@ namespace lldb_debug {
 
 Variable SbValueToVariable(lldb::SBFrame& frame, lldb::SBValue value, const std::string& variableId,
                            const std::string& parentTypeName);
+// The same for a value known to be in scope (a frame variable of an in-scope list
+// at the stop it was listed at): the record says so without asking LLDB.
+Variable InScopeSbValueToVariable(lldb::SBFrame& frame, lldb::SBValue value, const std::string& variableId,
+                                  const std::string& parentTypeName);
 // A Kotlin scalar read from its storage (see KotlinScalarStorage): shown as that
 // scalar, with the byte, char and boolean rules, and never expandable.
 Variable KotlinScalarStorageToVariable(lldb::SBFrame& frame, lldb::SBValue storage, const std::string& variableId,
@@ -19,11 +23,12 @@ Variable KotlinScalarStorageToVariable(lldb::SBFrame& frame, lldb::SBValue stora
 // One element of an array of builtin scalars whose value text was formatted from
 // memory: the record SbValueToVariable makes from the element's own SBValue.
 // `like` is another element of the same array converted by SbValueToVariable
-// (it carries the type, value kind and scope that all elements share).
+// (it carries the type, value kind, scope, category and expansion that all
+// elements share: for a builtin scalar none of them depends on the value).
 struct ScalarElementInputs {
     const Variable* like = nullptr;
-    lldb::SBType* elementType = nullptr;
     const std::string* staticTypeName = nullptr;  // display name of the element's static type
+    bool typeLooksObjheaderPtr = false;           // TypeLooksObjheaderPtr(staticTypeName)
     const std::string* parentTypeName = nullptr;
     std::string name;
     std::string valueText;

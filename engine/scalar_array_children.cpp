@@ -12,6 +12,20 @@ constexpr uint64_t kMaxBulkBytes = 64u << 20;
 
 std::string ElementName(size_t index) { return "[" + std::to_string(index) + "]"; }
 
+// The target's limit of zeros a float's text writes out before it uses an
+// exponent; false when LLDB does not say.
+bool FloatZeroPadding(lldb::SBTarget target, uint32_t* padding) {
+    lldb::SBDebugger debugger = target.GetDebugger();
+    if (!debugger.IsValid()) return false;
+    lldb::SBStringList setting = lldb::SBDebugger::GetInternalVariableValue(
+        "target.max-zero-padding-in-float-format", debugger.GetInstanceName());
+    if (setting.GetSize() != 1 || setting.GetStringAtIndex(0) == nullptr) return false;
+    const std::string text = setting.GetStringAtIndex(0);
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *padding = static_cast<uint32_t>(std::stoul(text));
+    return true;
+}
+
 }  // namespace
 
 bool ScalarLayoutOfType(lldb::SBType type, lldb::ByteOrder order, ScalarLayout* layout) {
@@ -41,7 +55,11 @@ bool ScalarLayoutOfType(lldb::SBType type, lldb::ByteOrder order, ScalarLayout* 
         case lldb::eBasicTypeUnsignedLongLong:
             candidate.kind = ScalarKind::Unsigned;
             break;
-        default:  // floating point, wide characters (they carry summaries), 128-bit
+        case lldb::eBasicTypeFloat:
+        case lldb::eBasicTypeDouble:
+            candidate.kind = ScalarKind::Float;
+            break;
+        default:  // long double, half, wide characters (they carry summaries), 128-bit
             return false;
     }
     if (!ScalarLayoutSupported(candidate)) return false;
@@ -62,6 +80,9 @@ bool AppendScalarArrayChildren(const ScalarArrayChildrenRequest& r, std::vector<
     lldb::SBProcess process = r.frame->GetThread().GetProcess();
     ScalarLayout layout;
     if (!process.IsValid() || !ScalarLayoutOfType(elementType, process.GetByteOrder(), &layout)) return false;
+    if (layout.kind == ScalarKind::Float && !FloatZeroPadding(process.GetTarget(), &layout.floatZeroPadding)) {
+        return false;
+    }
     const uint64_t stride = layout.byteSize;
     const uint64_t count = end - r.first;
     if (count > kMaxBulkBytes / stride) return false;
@@ -96,8 +117,8 @@ bool AppendScalarArrayChildren(const ScalarArrayChildrenRequest& r, std::vector<
     out->push_back(std::move(like));
     ScalarElementInputs in;
     in.like = &shared;
-    in.elementType = &childType;
     in.staticTypeName = &staticTypeName;
+    in.typeLooksObjheaderPtr = TypeLooksObjheaderPtr(staticTypeName.c_str());
     in.parentTypeName = r.parentTypeName;
     for (uint64_t k = 1; k < count; ++k) {
         const size_t index = r.first + static_cast<size_t>(k);

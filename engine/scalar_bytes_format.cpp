@@ -1,5 +1,7 @@
 #include "scalar_bytes_format.h"
 
+#include "float_text.h"
+
 namespace lldb_debug {
 namespace {
 
@@ -61,6 +63,8 @@ bool ScalarLayoutSupported(const ScalarLayout& layout) {
         case ScalarKind::Signed:
         case ScalarKind::Unsigned:
             return layout.byteSize == 1 || layout.byteSize == 2 || layout.byteSize == 4 || layout.byteSize == 8;
+        case ScalarKind::Float:
+            return layout.byteSize == 4 || layout.byteSize == 8;
     }
     return false;
 }
@@ -90,6 +94,13 @@ bool AppendScalarText(const ScalarLayout& layout, const uint8_t* bytes, std::str
             }
             return true;
         }
+        case ScalarKind::Float:
+            if (layout.byteSize == 4) {
+                AppendIeeeFloatText(raw, 23, 8, layout.floatZeroPadding, out);
+            } else {
+                AppendIeeeFloatText(raw, 52, 11, layout.floatZeroPadding, out);
+            }
+            return true;
     }
     return false;
 }

@@ -14,12 +14,14 @@ enum class ScalarKind {
     Char,      // one byte, quoted: 'A', '\n', '\x80'
     Signed,    // two's complement, decimal
     Unsigned,  // decimal
+    Float,     // IEEE single (4 bytes) or double (8 bytes), as LLDB's float format shows it
 };
 
 struct ScalarLayout {
     ScalarKind kind = ScalarKind::Signed;
-    uint32_t byteSize = 0;  // 1, 2, 4 or 8 (1 for Bool and Char)
+    uint32_t byteSize = 0;  // 1, 2, 4 or 8 (1 for Bool and Char, 4 or 8 for Float)
     bool bigEndian = false;
+    uint32_t floatZeroPadding = 6;  // zeros a Float writes out before it switches to an exponent
 };
 
 // Whether values of this layout can be formatted at all.

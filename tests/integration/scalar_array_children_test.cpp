@@ -2,14 +2,18 @@
 // row must equal what converting each child's own SBValue gives.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <cstring>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "engine_fixture.h"
 #include "engine_process.h"
 #include "sbvalue_to_variable.h"
+#include "scalar_bytes_format.h"
 #include "variable_ids.h"
 
 using namespace lldb_debug;
@@ -92,7 +96,7 @@ TEST_F(ScalarArrays, EveryScalarTypeGivesTheRowsOfItsOwnValues) {
                                   "unsignedShorts", "ints", "unsignedInts", "longs",        "unsignedLongs",
                                   "longLongs", "unsignedLongLongs", "int8s", "uint8s",      "int16s",
                                   "uint64s", "floats",      "doubles",       "wchars",       "char16s",
-                                  "char32s", "grid",        "many"};
+                                  "char32s", "grid",        "many",          "manyDoubles"};
     for (const char* name : arrays) {
         ASSERT_EQ(locals.count(name), 1u) << name;
         const Variable& parent = locals.at(name);
@@ -122,6 +126,9 @@ TEST_F(ScalarArrays, ValuesReadAsLldbShowsThem) {
         {"longs", 2, "-9223372036854775808"}, {"unsignedLongLongs", 1, "18446744073709551615"},
         {"shorts", 2, "-32768"},        {"many", 9999, "64993"},     {"unsignedChars", 10, "'\\n'"},
         {"unsignedChars", 65, "'A'"},   {"unsignedChars", 200, "'\\xc8'"},
+        {"floats", 2, "0.100000001"},   {"floats", 4, "-0"},         {"floats", 8, "+Inf"},
+        {"floats", 10, "NaN"},          {"doubles", 2, "0.10000000000000001"}, {"doubles", 1, "-0"},
+        {"doubles", 11, "1.0E+16"},     {"doubles", 14, "1234567"},  {"doubles", 5, "4.9406564584124654E-324"},
     };
     for (const Row& row : table) {
         const auto children = engine().GetVariableChildrenRange(locals.at(row.array).variableId,
@@ -130,6 +137,73 @@ TEST_F(ScalarArrays, ValuesReadAsLldbShowsThem) {
         EXPECT_EQ(children[0].name, "[" + std::to_string(row.index) + "]");
         EXPECT_EQ(children[0].value, row.value) << row.array << "[" << row.index << "]";
     }
+}
+
+// Page rows of plain C locals are the rows of converting the frame's own values,
+// scope included (the page does not ask LLDB for it again).
+TEST_F(ScalarArrays, PageRowsAreTheRowsOfTheFrameValues) {
+    engine().ClearFrameVariablesPageCache();
+    const auto page = engine().GetVariablesPage(0, kArraysFrame, 0, 50);
+    ASSERT_FALSE(page.variables.empty());
+    lldb::SBFrame frame = Frame();
+    lldb::SBValueList list = frame.GetVariables(true, true, false, true);
+    for (const Variable& row : page.variables) {
+        uint32_t t = 0, f = 0, v = 0;
+        std::vector<int32_t> path;
+        std::string root;
+        ASSERT_TRUE(ParseVariableId(row.variableId, {&t, &f, &v, &path, &root})) << row.variableId;
+        lldb::SBValue value = list.GetValueAtIndex(v);
+        ASSERT_TRUE(value.IsInScope()) << row.name;
+        EXPECT_EQ(Describe(row), Describe(SbValueToVariable(frame, value, row.variableId, ""))) << row.name;
+    }
+}
+
+// Float and double text formatted from bytes against LLDB's text of the same bytes,
+// for awkward values and a spread of random bit patterns (every exponent range).
+TEST_F(ScalarArrays, FloatTextFromBytesEqualsLldbText) {
+    lldb::SBTarget target = Frame().GetThread().GetProcess().GetTarget();
+    ASSERT_TRUE(target.IsValid());
+    std::vector<uint64_t> doubles = {
+        0x0000000000000000, 0x8000000000000000, 0x0000000000000001, 0x800fffffffffffff, 0x0010000000000000,
+        0x7fefffffffffffff, 0x7ff0000000000000, 0xfff0000000000000, 0x7ff8000000000000, 0xfff8000000000001,
+        0x3fb999999999999a, 0x4341c37937e08000, 0x430c6bf526340000, 0x3fd5555555555555, 0x3fe5555555555555,
+        0x3eb0c6f7a0b5ed8d, 0x3e7ad7f29abcaf48, 0x44b52d02c7e14af6, 0x4340000000000000, 0x3fefffffffffffff,
+        0x412e847fffffffff, 0x3fe0000000000000, 0x4059000000000000, 0xc3e0000000000000};
+    std::vector<uint32_t> floats = {0x00000000, 0x80000000, 0x00000001, 0x00000003, 0x807fffff, 0x00800000,
+                                    0x7f7fffff, 0xff7fffff, 0x7f800000, 0xff800000, 0x7fc00000, 0xffc00001,
+                                    0x3dcccccd, 0x3fc00000, 0x5a0e1bca, 0x4cbebc21, 0x358637bd, 0x33d6bf95,
+                                    0x3eaaaaab, 0x4b800001, 0x3f7fffff, 0x49742400};
+    std::mt19937_64 random(20261213);
+    for (int i = 0; i < 3000; ++i) {
+        doubles.push_back(random());
+        floats.push_back(static_cast<uint32_t>(random()));
+    }
+    // Values with few significant digits, near the switch to an exponent.
+    for (int e = -12; e <= 24; ++e) {
+        for (double m : {1.0, 1.5, 9.5, 123.0, 999999.0}) {
+            double d = m * std::pow(10.0, e);
+            uint64_t bits = 0;
+            std::memcpy(&bits, &d, sizeof bits);
+            doubles.push_back(bits);
+            float f = static_cast<float>(d);
+            uint32_t fbits = 0;
+            std::memcpy(&fbits, &f, sizeof fbits);
+            floats.push_back(fbits);
+        }
+    }
+    auto check = [&](lldb::BasicType basic, const void* bytes, uint32_t size, uint64_t bits) {
+        lldb::SBError error;
+        lldb::SBData data;
+        data.SetData(error, bytes, size, lldb::eByteOrderLittle, 8);
+        ASSERT_TRUE(error.Success());
+        lldb::SBValue value = target.CreateValueFromData("x", data, target.GetBasicType(basic));
+        ASSERT_NE(value.GetValue(), nullptr);
+        std::string text;
+        ASSERT_TRUE(AppendScalarText({ScalarKind::Float, size, false}, static_cast<const uint8_t*>(bytes), &text));
+        EXPECT_EQ(text, value.GetValue()) << std::hex << "bits 0x" << bits;
+    };
+    for (uint64_t bits : doubles) check(lldb::eBasicTypeDouble, &bits, 8, bits);
+    for (uint32_t bits : floats) check(lldb::eBasicTypeFloat, &bits, 4, bits);
 }
 
 TEST_F(ScalarArrays, PageHidesValuesByTheirTextOnlyWhereTheTextCanSayIt) {
@@ -218,20 +292,28 @@ TEST_F(ScalarArrays, ColdPageReadsNoMoreMemoryThanReadingItsRows) {
     ASSERT_TRUE(StopAtNextCall(engine(), "stop_arrays"));  // the other tests look at the arrays
 }
 
-TEST_F(ScalarArrays, TenThousandChildrenCostOneMemoryRead) {
-    const Variable many = Locals().at("many");
-    // Without LLDB's memory cache every read the engine asks for reaches the link.
-    std::string out;
-    engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache true", &out);
-    std::vector<Variable> children;
-    const int reads = MemoryReadPackets(engine(), many.address, many.address + 40000,
-                                        [&] { children = engine().GetVariableChildren(many.variableId); });
-    engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache false", &out);
-    ASSERT_EQ(children.size(), 10000u);
-    // One read of the 40,000 bytes, besides LLDB's own reads of the first element
-    // (which is converted through LLDB); element by element it would be 10,000.
-    EXPECT_LE(reads, 3) << "memory-read packets inside the array";
-    EXPECT_GE(reads, 1);
+TEST_F(ScalarArrays, ThousandsOfChildrenCostOneMemoryRead) {
+    struct Case {
+        const char* array;
+        size_t count;
+        uint64_t bytes;
+    } const cases[] = {{"many", 10000, 40000}, {"manyDoubles", 1000, 8000}};
+    const auto locals = Locals();
+    for (const Case& c : cases) {
+        const Variable& array = locals.at(c.array);
+        // Without LLDB's memory cache every read the engine asks for reaches the link.
+        std::string out;
+        engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache true", &out);
+        std::vector<Variable> children;
+        const int reads = MemoryReadPackets(engine(), array.address, array.address + c.bytes,
+                                            [&] { children = engine().GetVariableChildren(array.variableId); });
+        engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache false", &out);
+        ASSERT_EQ(children.size(), c.count) << c.array;
+        // One read of the whole array, besides LLDB's own reads of the first element
+        // (which is converted through LLDB); element by element it would be one per element.
+        EXPECT_LE(reads, 3) << c.array << ": memory-read packets inside the array";
+        EXPECT_GE(reads, 1) << c.array;
+    }
 }
 
 }  // namespace
