@@ -25,7 +25,7 @@ set(NATIVESCOPE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wno-unused-parameter
 
 # Engine and the JNI-free pieces of the JNI layer: a static library so unit tests
 # and benchmarks link the same code the shared library ships.
-file(GLOB NATIVESCOPE_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engine/*.cpp)
+file(GLOB_RECURSE NATIVESCOPE_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engine/*.cpp)
 file(GLOB NATIVESCOPE_JNI_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/jni/core/*.cpp)
 add_library(nativescope_core STATIC ${NATIVESCOPE_ENGINE_SOURCES} ${NATIVESCOPE_JNI_CORE_SOURCES})
 target_include_directories(nativescope_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/engine ${CMAKE_CURRENT_SOURCE_DIR}/jni

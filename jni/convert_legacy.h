@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "lldb_debug_records.h"
+#include "debug_records.h"
 
 namespace nativescope {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "core/wire_codes.h"
-#include "diagnostics.h"
-#include "env_switches.h"
+#include "support/diagnostics.h"
+#include "support/env_switches.h"
 #include "jni_support.h"
 #include "shared_java_strings.h"
 

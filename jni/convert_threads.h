@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lldb_debug_records.h"
+#include "debug_records.h"
 
 namespace nativescope {
 

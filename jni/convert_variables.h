@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lldb_debug_engine.h"
+#include "debug_engine.h"
 
 namespace nativescope {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "lldb_debug_engine.h"
+#include "debug_engine.h"
 
 namespace nativescope {
 

@@ -6,8 +6,8 @@
 
 #include "convert_threads.h"
 #include "core/wire_codes.h"
-#include "diagnostics.h"
-#include "env_switches.h"
+#include "support/diagnostics.h"
+#include "support/env_switches.h"
 #include "jni_support.h"
 #include "library_state.h"
 

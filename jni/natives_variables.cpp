@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "convert_variables.h"
-#include "env_switches.h"
+#include "support/env_switches.h"
 #include "jni_support.h"
 #include "library_state.h"
 #include "core/value_handle_registry.h"

@@ -11,7 +11,7 @@
 
 #include "common/bench_timing.h"
 #include "engine_process.h"
-#include "lldb_debug_engine.h"
+#include "debug_engine.h"
 #include "loopback_session.h"
 
 using namespace nativescope_testing;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "lldb_debug_engine.h"
+#include "debug_engine.h"
 #include "loopback_session.h"
 
 using namespace nativescope_testing;

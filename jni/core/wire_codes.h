@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "lldb_debug_records.h"
+#include "debug_records.h"
 
 namespace nativescope {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "lldb_debug_engine.h"
+#include "debug_engine.h"
 
 namespace nativescope_testing {
 

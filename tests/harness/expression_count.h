@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "lldb_debug_engine.h"
+#include "debug_engine.h"
 
 namespace nativescope_testing {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "lldb_debug_engine.h"
+#include "debug_engine.h"
 #include "loopback_session.h"
 
 namespace nativescope_testing {

@@ -2,8 +2,8 @@
 // Java thread calls in: a result or an error, never a crash.
 #include "engine_fixture.h"
 #include "event_waiting.h"
-#include "expression_limits.h"
-#include "large_stack_thread.h"
+#include "variables/expression_limits.h"
+#include "support/large_stack_thread.h"
 
 using namespace lldb_debug;
 using namespace nativescope_testing;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "lldb_debug_engine.h"
+#include "debug_engine.h"
 
 namespace nativescope_testing {
 

@@ -6,9 +6,9 @@
 
 #include "engine_process.h"
 #include "expression_count.h"
-#include "kotlin_memory_objects.h"
+#include "kotlin/kotlin_memory_objects.h"
 
-#include "kotlin_object_layout.h"
+#include "kotlin/kotlin_object_layout.h"
 #include "stopped_fixture.h"
 
 using namespace lldb_debug;

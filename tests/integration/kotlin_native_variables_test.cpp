@@ -5,7 +5,7 @@
 #include <map>
 
 #include "engine_fixture.h"
-#include "variable_ids.h"
+#include "variables/variable_ids.h"
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;

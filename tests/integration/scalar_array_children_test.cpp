@@ -12,9 +12,9 @@
 
 #include "engine_fixture.h"
 #include "engine_process.h"
-#include "sbvalue_to_variable.h"
-#include "scalar_bytes_format.h"
-#include "variable_ids.h"
+#include "variables/sbvalue_to_variable.h"
+#include "variables/scalar_bytes_format.h"
+#include "variables/variable_ids.h"
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "stopped_fixture.h"
-#include "variable_ids.h"
+#include "variables/variable_ids.h"
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;

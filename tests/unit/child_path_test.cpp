@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "child_path.h"
-#include "per_stop_cache.h"
-#include "variable_ids.h"
+#include "variables/child_path.h"
+#include "variables/per_stop_cache.h"
+#include "variables/variable_ids.h"
 
 using namespace lldb_debug;
 

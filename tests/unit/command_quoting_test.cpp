@@ -1,4 +1,4 @@
-#include "command_quoting.h"
+#include "session/command_quoting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <vector>
 
-#include "disassembly_window.h"
+#include "machine/disassembly_window.h"
 
 using namespace lldb_debug;
 

@@ -1,4 +1,4 @@
-#include "display_formatting.h"
+#include "variables/display_formatting.h"
 
 #include <gtest/gtest.h>
 

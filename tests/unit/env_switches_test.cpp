@@ -1,4 +1,4 @@
-#include "env_switches.h"
+#include "support/env_switches.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "expression_limits.h"
+#include "variables/expression_limits.h"
 
 #include <gtest/gtest.h>
 

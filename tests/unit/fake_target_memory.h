@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kotlin_object_decoding.h"
+#include "kotlin/kotlin_object_decoding.h"
 
 namespace nativescope_testing {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "event_pump.h"
+#include "run_control/event_pump.h"
 
 using namespace lldb_debug;
 

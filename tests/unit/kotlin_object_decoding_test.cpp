@@ -1,4 +1,4 @@
-#include "kotlin_object_decoding.h"
+#include "kotlin/kotlin_object_decoding.h"
 #include "fake_target_memory.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kotlin_object_layout.h"
+#include "kotlin/kotlin_object_layout.h"
 
 #include <gtest/gtest.h>
 

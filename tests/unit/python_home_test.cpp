@@ -1,4 +1,4 @@
-#include "python_home.h"
+#include "session/python_home.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lldb_debug_engine.h"
-#include "path_join.h"
+#include "debug_engine.h"
+#include "support/path_join.h"
 
 using namespace lldb_debug;
 

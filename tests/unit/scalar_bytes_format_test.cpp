@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "float_text.h"
-#include "scalar_bytes_format.h"
+#include "variables/float_text.h"
+#include "variables/scalar_bytes_format.h"
 
 using namespace lldb_debug;
 

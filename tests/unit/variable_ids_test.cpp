@@ -1,8 +1,8 @@
-#include "variable_ids.h"
+#include "variables/variable_ids.h"
 
 #include <gtest/gtest.h>
 
-#include "sbvalue_to_variable.h"
+#include "variables/sbvalue_to_variable.h"
 
 using namespace lldb_debug;
 

@@ -1,0 +1,158 @@
+// Kotlin/Native objects decoded from debuggee memory alone: the layout of a class
+// (fields with offsets, runtime types and names, or the element type of an array)
+// from its type-info block and extended type info, the values of one instance,
+// and a short Kotlin-style one-line display. Nothing here runs code in the
+// debuggee or touches LLDB; everything goes through the TargetMemory seam.
+//
+// Debuggee memory is hostile: every count, offset and length is checked against
+// fixed bounds before anything is read or allocated, and a class that does not
+// validate is simply not decoded (callers then take the slower general path).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kotlin/kotlin_object_decoding.h"
+
+namespace lldb_debug {
+
+// The runtime's field and element types.
+enum class KotlinRuntimeType : uint8_t {
+    Invalid = 0,
+    ObjectRef = 1,
+    Int8 = 2,
+    Int16 = 3,
+    Int32 = 4,
+    Int64 = 5,
+    Float32 = 6,
+    Float64 = 7,
+    NativePtr = 8,
+    Boolean = 9,
+    Vector128 = 10,
+};
+
+// Bytes a value of the type occupies; 0 for an unknown type.
+uint32_t KotlinRuntimeTypeSize(uint8_t runtimeType);
+// The Kotlin type shown for a scalar ("kotlin.Int", ...); empty for references.
+const char* KotlinScalarTypeName(uint8_t runtimeType);
+
+struct KotlinField {
+    std::string name;
+    uint32_t offset = 0;  // from the object's address
+    uint8_t runtimeType = 0;
+};
+
+struct KotlinClassLayout {
+    uint64_t typeInfo = 0;
+    std::string className;       // fully qualified, as the runtime names it
+    uint32_t instanceSize = 0;   // objects: bytes of one instance, header included
+    bool isArray = false;
+    uint8_t elementType = 0;     // arrays: runtime type of the elements
+    uint32_t elementSize = 0;
+    std::vector<KotlinField> fields;
+
+    bool IsString() const { return className == "kotlin.String"; }
+    // kotlin.Int and friends: one scalar field named value.
+    bool IsBoxedScalar() const;
+    // The simple name: the class name after its last dot.
+    std::string ShortName() const;
+};
+
+// Limits on what a class may declare before it is believed.
+constexpr uint32_t kMaxKotlinFields = 4096;
+constexpr uint32_t kMaxKotlinInstanceSize = 1u << 20;
+constexpr size_t kMaxKotlinFieldNameLength = 255;
+// At most this many children are decoded by one request, whatever length a
+// (possibly corrupt) array claims; larger arrays are read by ranges.
+constexpr uint32_t kMaxKotlinChildrenPerRequest = 1u << 16;
+
+// Reads and validates the layout of the class whose type-info block is at
+// `typeInfo`. Null when the block, its extended info or any field fails the checks.
+std::shared_ptr<const KotlinClassLayout> ReadKotlinClassLayout(const TargetMemory& memory, uint64_t typeInfo);
+
+// Layouts by the (tag-cleared) word an object header points at, read once per
+// stop: the owner drops the cache when the debuggee has run. Failures are
+// remembered too, so a bad header costs one look only. Thread-safe.
+class KotlinLayoutCache {
+public:
+    // The layout of the class an object header word designates (directly or
+    // through a meta block), or null.
+    std::shared_ptr<const KotlinClassLayout> ForHeaderWord(const TargetMemory& memory, uint64_t headerWord);
+    size_t size() const;
+
+private:
+    static constexpr size_t kMaxEntries = 4096;
+    mutable std::mutex mutex_;
+    std::map<uint64_t, std::shared_ptr<const KotlinClassLayout>> byBlock_;
+};
+
+// One object instance as read from memory: its class and its bytes (for arrays,
+// the header and the length only; elements are read by range).
+struct KotlinObjectSnapshot {
+    uint64_t address = 0;
+    std::shared_ptr<const KotlinClassLayout> layout;
+    std::vector<uint8_t> bytes;
+    uint32_t arrayLength = 0;
+    bool throughMeta = false;  // the header points at a meta block, not at the type info
+
+    bool valid() const { return layout != nullptr; }
+};
+
+// Reads the object at `address` in one bounded read (a second one only for
+// instances larger than the first guess). Invalid for address 0, unreadable
+// memory, a header that names no valid class, and strings unless `allowStrings`.
+KotlinObjectSnapshot ReadKotlinObject(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t address,
+                                      bool allowStrings = false);
+
+// A decoded field or array element, ready to be shown.
+struct KotlinDecodedValue {
+    std::string name;
+    std::string typeName;     // Kotlin scalar type, or the referenced object's class
+    std::string valueText;    // Kotlin display: 42, true, 'a' 97, "text", Point(x=1, ...), null
+    std::string rawText;      // references: the pointer as 0x + 16 hex digits; scalars: as valueText
+    uint64_t address = 0;     // where the value lives in the debuggee
+    uint8_t runtimeType = 0;
+    uint64_t reference = 0;   // references: the object address (0 for null)
+    bool decodedReference = false;  // the referenced object decodes (or is a string)
+    uint32_t childCount = 0;  // fields or elements of a decoded reference
+};
+
+// Formats scalar bytes (little-endian, KotlinRuntimeTypeSize bytes) in Kotlin
+// display; `asChar` shows a 16-bit value as a Char.
+std::string FormatKotlinScalar(uint8_t runtimeType, const uint8_t* bytes, bool asChar);
+
+// Display texts are cut to this many bytes, the cut marked with an ellipsis.
+constexpr size_t kMaxKotlinDisplayLength = 160;
+
+// The short Kotlin-style display of an object: Point(x=3, y=-4, label="origin"),
+// a boxed scalar's value, IntArray(size=3) [1, 2, 3], or a string in quotes.
+// Referenced objects are named, not opened: Label(…), a boxed value, or a string.
+std::string KotlinObjectDisplay(const TargetMemory& memory, KotlinLayoutCache& cache,
+                                const KotlinObjectSnapshot& object);
+
+// What a row showing the object itself displays: the object display, except that
+// a string is shown whole (within the string decoder's own limits).
+std::string KotlinReferenceDisplay(const TargetMemory& memory, KotlinLayoutCache& cache,
+                                   const KotlinObjectSnapshot& object);
+
+// Field `index` of a decoded non-array object.
+KotlinDecodedValue DecodeKotlinField(const TargetMemory& memory, KotlinLayoutCache& cache,
+                                     const KotlinObjectSnapshot& object, uint32_t index);
+// Elements [first, first + count) of a decoded array, clipped to its length; one
+// bulk read for the range (scalar arrays need nothing more).
+std::vector<KotlinDecodedValue> DecodeKotlinArrayElements(const TargetMemory& memory, KotlinLayoutCache& cache,
+                                                          const KotlinObjectSnapshot& array, uint32_t first,
+                                                          uint32_t count);
+// Children [first, end) of a decoded object (fields, or elements in one bulk
+// read), at most kMaxKotlinChildrenPerRequest of them.
+std::vector<KotlinDecodedValue> DecodeKotlinChildren(const TargetMemory& memory, KotlinLayoutCache& cache,
+                                                     const KotlinObjectSnapshot& object, size_t first, size_t end);
+// Fields or elements the object lists when expanded.
+uint32_t KotlinChildCount(const KotlinObjectSnapshot& object);
+
+}  // namespace lldb_debug

@@ -1,0 +1,56 @@
+// Expression evaluation in one frame; the result is converted like a variable.
+#include "session/engine_impl.h"
+#include "variables/expression_limits.h"
+#include "support/large_stack_thread.h"
+#include "variables/sbvalue_to_variable.h"
+
+namespace lldb_debug {
+namespace {
+
+void EvaluateInFrame(lldb::SBFrame& frame, const std::string& expression, EvalResult& result) {
+    lldb::SBValue value = frame.EvaluateExpression(expression.c_str());
+    if (value.IsValid() && !value.GetError().Fail()) {
+        result.success = true;
+        result.result = SbValueToVariable(frame, value, "", expression);
+        result.result.valueType = ValueType::ConstResult;
+        return;
+    }
+    lldb::SBError error = value.GetError();  // keeps the message text alive
+    const char* message = value.IsValid() ? error.GetCString() : nullptr;
+    result.error = message != nullptr && message[0] != '\0' ? message : "evaluation failed";
+}
+
+}  // namespace
+
+EvalResult DebugEngine::Evaluate(int32_t threadArgument, int32_t frameIndex, const std::string& expression) {
+    EvalResult result;
+    lldb::SBProcess process = impl->process;
+    if (!process.IsValid()) {
+        result.error = "no process";
+        return result;
+    }
+    lldb::SBThread thread = threadArgument == 0 ? process.GetSelectedThread()
+                                                : process.GetThreadAtIndex(static_cast<size_t>(threadArgument));
+    if (!thread.IsValid()) thread = process.GetThreadAtIndex(static_cast<size_t>(threadArgument));
+    if (!thread.IsValid()) thread = process.GetThreadAtIndex(0);
+    if (!thread.IsValid()) {
+        result.error = "invalid thread (no threads? try setSelectedThread)";
+        return result;
+    }
+    lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));
+    if (!frame.IsValid()) {
+        result.error = "invalid frame";
+        return result;
+    }
+    // LLDB's parser recurses along the text; on the caller's thread (a Java
+    // thread may have 1 MiB of stack) a long or deep text would overflow it.
+    if (std::string violation = ExpressionLimitViolation(expression, kMaxExpressionBytes); !violation.empty()) {
+        result.error = violation;
+        return result;
+    }
+    const bool ran = RunOnLargeStack(kEvaluationStackBytes, [&] { EvaluateInFrame(frame, expression, result); });
+    if (!ran) result.error = "evaluation thread could not be started";
+    return result;
+}
+
+}  // namespace lldb_debug
