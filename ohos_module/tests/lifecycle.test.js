@@ -1,7 +1,7 @@
 'use strict';
 // How a process that loaded the module ends: on its own once idle, through
-// process.exit with the worker started, and after a worker's environment
-// that had re-bound the module was torn down.
+// process.exit with the worker started, after a worker's environment
+// that had re-bound the module was torn down, and when callbacks throw.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
@@ -46,4 +46,14 @@ test('after the only bound environment is torn down, posts are dropped with a wa
   assert.deepEqual(child.stdout.split('\n').filter(Boolean), ['{"bound":false,"addonEnv":false}', 'ran=']);
   // The first drop is reported at once; the rest wait for the next second.
   assert.match(child.stderr, /^W\/Glintport: canvasport: no live JS environment, dropped 1 since the last report \(tasks 1, delayed tasks 0, async works 0, vsync frames 0\)$/m);
+});
+
+test('an exception thrown by a posted callback or by the addon reaches JS, and the process goes on', () => {
+  const child = runChild('callback-throws');
+  assert.equal(child.signal, null, child.stderr);
+  assert.equal(child.status, 0, child.stderr);
+  const lines = child.stdout.split('\n').filter(Boolean);
+  assert.equal(lines[0], 'caught: module not loaded: /nonexistent/libcanvasport.so');
+  assert.deepEqual(lines.slice(1, -1).sort(), ['uncaught: delayed', 'uncaught: frame', 'uncaught: task', 'uncaught: work']);
+  assert.equal(lines.at(-1), 'went on');
 });

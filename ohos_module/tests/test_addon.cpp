@@ -1,9 +1,15 @@
 // Test addon playing the Kotlin/Native rendering layer: it calls the
 // exports of the loaded canvasport module (resolved from the module itself)
 // from JS, on the JS thread or from native threads of its own.
+//
+// Written with node-addon-api, C++ exceptions off: a JS exception stays
+// pending as in plain Node-API and is checked where it matters (see
+// FireProbe), so no C++ exception unwinds through the module's callbacks.
+// The module's own interface is plain Node-API (napi_env, napi_value),
+// which the wrappers hand over as they are.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <node_api.h>
+#include <napi.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,7 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -70,52 +78,50 @@ bool OnSomeJsThread()
     return g_jsThreads.count(std::this_thread::get_id()) != 0;
 }
 
-std::string StringArg(napi_env env, napi_value value, bool* isNull = nullptr)
+// Argument readers: a value of another type reads as the neutral value
+// (empty text, false, 0) instead of being coerced.
+std::string StringArg(const Napi::Value& value)
 {
-    napi_valuetype type = napi_undefined;
-    napi_typeof(env, value, &type);
-    if (isNull != nullptr) {
-        *isNull = type == napi_null || type == napi_undefined;
+    return value.IsString() ? value.As<Napi::String>().Utf8Value() : std::string();
+}
+
+// Null for JS null/undefined, else the text (empty for a non-string).
+std::optional<std::string> OptionalStringArg(const Napi::Value& value)
+{
+    if (value.IsNull() || value.IsUndefined()) {
+        return std::nullopt;
     }
-    size_t length = 0;
-    if (napi_get_value_string_utf8(env, value, nullptr, 0, &length) != napi_ok) {
-        return std::string();
+    return StringArg(value);
+}
+
+const char* CStringOrNull(const std::optional<std::string>& text)
+{
+    return text ? text->c_str() : nullptr;
+}
+
+bool BoolArg(const Napi::Value& value)
+{
+    return value.IsBoolean() && value.As<Napi::Boolean>().Value();
+}
+
+double DoubleArg(const Napi::Value& value)
+{
+    return value.IsNumber() ? value.As<Napi::Number>().DoubleValue() : 0;
+}
+
+// A number or a BigInt.
+int64_t Int64Arg(const Napi::Value& value)
+{
+    if (value.IsBigInt()) {
+        bool lossless = false;
+        return value.As<Napi::BigInt>().Int64Value(&lossless);
     }
-    std::string text(length, '\0');
-    napi_get_value_string_utf8(env, value, &text[0], length + 1, &length);
-    return text;
+    return value.IsNumber() ? value.As<Napi::Number>().Int64Value() : 0;
 }
 
-struct Args {
-    size_t argc = 4;
-    napi_value argv[4] = {nullptr, nullptr, nullptr, nullptr};
-    Args(napi_env env, napi_callback_info info) { napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr); }
-};
-
-napi_value Undefined(napi_env env)
+void Throw(Napi::Env env, const std::string& message)
 {
-    napi_value value = nullptr;
-    napi_get_undefined(env, &value);
-    return value;
-}
-
-napi_value Bool(napi_env env, bool flag)
-{
-    napi_value value = nullptr;
-    napi_get_boolean(env, flag, &value);
-    return value;
-}
-
-napi_value Number(napi_env env, double number)
-{
-    napi_value value = nullptr;
-    napi_create_double(env, number, &value);
-    return value;
-}
-
-void SetField(napi_env env, napi_value object, const char* name, napi_value value)
-{
-    napi_set_named_property(env, object, name, value);
+    Napi::Error::New(env, message).ThrowAsJavaScriptException();
 }
 
 template <typename T>
@@ -127,16 +133,15 @@ bool Resolve(void* handle, const char* name, T& slot)
 
 // attach(path, load): resolves the exports from the module at path; with
 // load set the library is loaded here (before the runtime initialises it).
-napi_value Attach(napi_env env, napi_callback_info info)
+Napi::Value Attach(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    std::string path = StringArg(env, args.argv[0]);
-    bool load = false;
-    napi_get_value_bool(env, args.argv[1], &load);
+    Napi::Env env = info.Env();
+    std::string path = StringArg(info[0]);
+    bool load = BoolArg(info[1]);
     void* handle = dlopen(path.c_str(), RTLD_LAZY | (load ? 0 : RTLD_NOLOAD));
     if (handle == nullptr) {
-        napi_throw_error(env, nullptr, (std::string("module not loaded: ") + path).c_str());
-        return nullptr;
+        Throw(env, "module not loaded: " + path);
+        return env.Undefined();
     }
     bool ok = Resolve(handle, "canvasport_compose_coroutines_dispatcher_bind_jsenv", g_cp.bindJsEnv) &&
               Resolve(handle, "canvasport_compose_coroutines_dispatcher_async_task", g_cp.asyncTask) &&
@@ -167,11 +172,11 @@ napi_value Attach(napi_env env, napi_callback_info info)
               Resolve(handle, "kotlin_native_plume_hook", g_cp.plumeHook) &&
               Resolve(handle, "kotlin_native_plume_Throw", g_cp.plumeThrow);
     if (!ok) {
-        napi_throw_error(env, nullptr, dlerror());
-        return nullptr;
+        Throw(env, dlerror());
+        return env.Undefined();
     }
     g_moduleEnv = g_cp.currentEnv();
-    return Bool(env, true);
+    return Napi::Boolean::New(env, true);
 }
 
 // startCapture() / stopCapture(): between the two, file descriptor 2 goes
@@ -179,30 +184,28 @@ napi_value Attach(napi_env env, napi_callback_info info)
 int g_captureFile = -1;
 int g_savedStderr = -1;
 
-napi_value StartCapture(napi_env env, napi_callback_info /*info*/)
+void StartCapture(const Napi::CallbackInfo& info)
 {
     if (g_captureFile >= 0) {
-        napi_throw_error(env, nullptr, "capture already running");
-        return nullptr;
+        return Throw(info.Env(), "capture already running");
     }
     char path[] = "/tmp/canvasport-stderr-XXXXXX";
     g_captureFile = mkstemp(path);
     if (g_captureFile < 0) {
-        napi_throw_error(env, nullptr, "mkstemp failed");
-        return nullptr;
+        return Throw(info.Env(), "mkstemp failed");
     }
     unlink(path);
     std::fflush(stderr);
     g_savedStderr = dup(STDERR_FILENO);
     dup2(g_captureFile, STDERR_FILENO);
-    return Undefined(env);
 }
 
-napi_value StopCapture(napi_env env, napi_callback_info /*info*/)
+Napi::Value StopCapture(const Napi::CallbackInfo& info)
 {
+    Napi::Env env = info.Env();
     if (g_captureFile < 0) {
-        napi_throw_error(env, nullptr, "no capture running");
-        return nullptr;
+        Throw(env, "no capture running");
+        return env.Undefined();
     }
     std::fflush(stderr);
     dup2(g_savedStderr, STDERR_FILENO);
@@ -216,53 +219,43 @@ napi_value StopCapture(napi_env env, napi_callback_info /*info*/)
     }
     close(g_captureFile);
     g_captureFile = -1;
-    napi_value result = nullptr;
-    napi_create_string_utf8(env, text.data(), text.size(), &result);
-    return result;
+    return Napi::String::New(env, text);
 }
 
 // A JS function waiting for a callback of the module.
 struct Probe {
-    napi_ref function = nullptr;
+    Napi::FunctionReference function;
     std::atomic<bool> posted{false};
     int64_t timestamp = 0;
 };
 
-Probe* NewProbe(napi_env env, napi_value function)
+Probe* NewProbe(const Napi::Value& function)
 {
     auto* probe = new Probe();
-    napi_create_reference(env, function, 1, &probe->function);
+    probe->function = Napi::Persistent(function.As<Napi::Function>());
     return probe;
 }
 
 // Reports to the probe's JS function where and when it ran; an exception of
 // that function is raised as an uncaught exception so that a test fails.
+// Runs inside the module's dispatch, outside any JS call, so no scope is open.
 void FireProbe(Probe* probe, bool withTimestamp)
 {
-    napi_env env = g_addonEnv;
-    napi_handle_scope scope = nullptr;
-    napi_open_handle_scope(env, &scope);
-    napi_value report = nullptr;
-    napi_create_object(env, &report);
-    SetField(env, report, "onJsThread", Bool(env, std::this_thread::get_id() == g_jsThread));
-    SetField(env, report, "afterPost", Bool(env, probe->posted.load()));
+    std::unique_ptr<Probe> owned(probe);
+    Napi::Env env(g_addonEnv);
+    Napi::HandleScope scope(env);
+    Napi::Object report = Napi::Object::New(env);
+    report.Set("onJsThread", Napi::Boolean::New(env, std::this_thread::get_id() == g_jsThread));
+    report.Set("afterPost", Napi::Boolean::New(env, probe->posted.load()));
     if (withTimestamp) {
-        napi_value ts = nullptr;
-        napi_create_bigint_int64(env, probe->timestamp, &ts);
-        SetField(env, report, "timestamp", ts);
+        report.Set("timestamp", Napi::BigInt::New(env, probe->timestamp));
     }
-    napi_value function = nullptr;
-    napi_value global = nullptr;
-    napi_get_reference_value(env, probe->function, &function);
-    napi_get_global(env, &global);
-    if (napi_call_function(env, global, function, 1, &report, nullptr) != napi_ok) {
-        napi_value error = nullptr;
-        napi_get_and_clear_last_exception(env, &error);
-        napi_fatal_exception(env, error);
+    probe->function.Call(env.Global(), {report});
+    if (env.IsExceptionPending()) {
+        Napi::Error error = env.GetAndClearPendingException();
+        // node-addon-api has no wrapper for this one.
+        napi_fatal_exception(env, error.Value());
     }
-    napi_delete_reference(env, probe->function);
-    napi_close_handle_scope(env, scope);
-    delete probe;
 }
 
 void ProbeTask(void* data)
@@ -277,45 +270,36 @@ void ProbeFrame(int64_t timestamp, void* data)
     FireProbe(probe, true);
 }
 
-// postTask(delay, fn, fromThread): posts through the dispatcher; fn gets
-// {onJsThread, afterPost}.
-napi_value PostTask(napi_env env, napi_callback_info info)
+// Runs post on a native thread of its own (joined) or right here.
+void PostFrom(bool fromThread, const std::function<void()>& post)
 {
-    Args args(env, info);
-    double delay = 0;
-    bool fromThread = false;
-    napi_get_value_double(env, args.argv[0], &delay);
-    napi_get_value_bool(env, args.argv[2], &fromThread);
-    Probe* probe = NewProbe(env, args.argv[1]);
-    auto post = [probe, delay] {
-        g_cp.asyncTask(static_cast<float>(delay), probe, ProbeTask);
-        probe->posted = true;
-    };
     if (fromThread) {
         std::thread(post).join();
     } else {
         post();
     }
-    return Undefined(env);
+}
+
+// postTask(delay, fn, fromThread): posts through the dispatcher; fn gets
+// {onJsThread, afterPost}.
+void PostTask(const Napi::CallbackInfo& info)
+{
+    double delay = DoubleArg(info[0]);
+    Probe* probe = NewProbe(info[1]);
+    PostFrom(BoolArg(info[2]), [probe, delay] {
+        g_cp.asyncTask(static_cast<float>(delay), probe, ProbeTask);
+        probe->posted = true;
+    });
 }
 
 // postWork(fn, fromThread): posts through an async work.
-napi_value PostWork(napi_env env, napi_callback_info info)
+void PostWork(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    bool fromThread = false;
-    napi_get_value_bool(env, args.argv[1], &fromThread);
-    Probe* probe = NewProbe(env, args.argv[0]);
-    auto post = [probe] {
+    Probe* probe = NewProbe(info[0]);
+    PostFrom(BoolArg(info[1]), [probe] {
         g_cp.asyncWork(probe, ProbeTask);
         probe->posted = true;
-    };
-    if (fromThread) {
-        std::thread(post).join();
-    } else {
-        post();
-    }
-    return Undefined(env);
+    });
 }
 
 // Posts with null callbacks and, before binding, with a real one: none may
@@ -326,161 +310,127 @@ void StrayTask(void*)
     ++g_strayRuns;
 }
 
-napi_value PostNullCallbacks(napi_env env, napi_callback_info /*info*/)
+void PostNullCallbacks(const Napi::CallbackInfo& /*info*/)
 {
     g_cp.asyncTask(0, &g_strayRuns, nullptr);
     g_cp.asyncTask(16.5f, &g_strayRuns, nullptr);
     g_cp.asyncWork(&g_strayRuns, nullptr);
-    return Undefined(env);
 }
 
-napi_value PostStrayTasks(napi_env env, napi_callback_info /*info*/)
+void PostStrayTasks(const Napi::CallbackInfo& /*info*/)
 {
     g_cp.asyncTask(0, nullptr, StrayTask);
     g_cp.asyncTask(5, nullptr, StrayTask);
     g_cp.asyncWork(nullptr, StrayTask);
     std::thread([] { g_cp.asyncTask(0, nullptr, StrayTask); }).join();
-    return Undefined(env);
 }
 
-napi_value StrayRuns(napi_env env, napi_callback_info /*info*/)
+Napi::Value StrayRuns(const Napi::CallbackInfo& info)
 {
-    return Number(env, g_strayRuns.load());
+    return Napi::Number::New(info.Env(), g_strayRuns.load());
 }
 
 // envState(): whether the module has an environment and whether it is
 // this addon's own (after bindAddonEnv).
-napi_value EnvState(napi_env env, napi_callback_info /*info*/)
+Napi::Value EnvState(const Napi::CallbackInfo& info)
 {
-    napi_value state = nullptr;
-    napi_create_object(env, &state);
+    Napi::Env env = info.Env();
     napi_env current = g_cp.currentEnv();
-    SetField(env, state, "bound", Bool(env, current != nullptr));
-    SetField(env, state, "addonEnv", Bool(env, current == g_addonEnv));
+    Napi::Object state = Napi::Object::New(env);
+    state.Set("bound", Napi::Boolean::New(env, current != nullptr));
+    state.Set("addonEnv", Napi::Boolean::New(env, current == g_addonEnv));
     return state;
 }
 
 // servingEnv(): which environment the module serves: "module" (the one it
 // had at attach), "addon", "other" (e.g. a worker's) or "none".
-napi_value ServingEnv(napi_env env, napi_callback_info /*info*/)
+Napi::Value ServingEnv(const Napi::CallbackInfo& info)
 {
     napi_env current = g_cp.currentEnv();
     const char* name = current == nullptr        ? "none"
                        : current == g_moduleEnv ? "module"
                        : current == g_addonEnv  ? "addon"
                                                 : "other";
-    napi_value result = nullptr;
-    napi_create_string_utf8(env, name, NAPI_AUTO_LENGTH, &result);
-    return result;
+    return Napi::String::New(info.Env(), name);
 }
 
 // currentEnvId(): the module's current environment as a BigInt (0 for
 // none, null before attach), to tell the environments of workers apart.
-napi_value CurrentEnvId(napi_env env, napi_callback_info /*info*/)
+Napi::Value CurrentEnvId(const Napi::CallbackInfo& info)
 {
-    napi_value result = nullptr;
     if (g_cp.currentEnv == nullptr) {
-        napi_get_null(env, &result);
-        return result;
+        return info.Env().Null();
     }
-    napi_create_bigint_uint64(env, reinterpret_cast<uintptr_t>(g_cp.currentEnv()), &result);
-    return result;
+    return Napi::BigInt::New(info.Env(), static_cast<uint64_t>(reinterpret_cast<uintptr_t>(g_cp.currentEnv())));
 }
 
-napi_value BindAddonEnv(napi_env env, napi_callback_info /*info*/)
+void BindAddonEnv(const Napi::CallbackInfo& /*info*/)
 {
     g_cp.bindJsEnv(g_addonEnv);
-    return Undefined(env);
 }
 
-napi_value BindNullEnv(napi_env env, napi_callback_info /*info*/)
+void BindNullEnv(const Napi::CallbackInfo& /*info*/)
 {
     g_cp.bindJsEnv(nullptr);
-    return Undefined(env);
 }
 
 // setProvider(value, which): null/undefined passes a null provider; which
 // names the environment passed along: "current" (default), "addon" or
 // "module" (the module's own, as seen at attach).
-napi_value SetProvider(napi_env env, napi_callback_info info)
+void SetProvider(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    napi_valuetype type = napi_undefined;
-    napi_typeof(env, args.argv[0], &type);
-    bool isNull = type == napi_null || type == napi_undefined;
-    std::string which = StringArg(env, args.argv[1]);
+    Napi::Value provider = info[0];
+    bool isNull = provider.IsNull() || provider.IsUndefined();
+    std::string which = StringArg(info[1]);
     napi_env target = which == "addon" ? g_addonEnv : which == "module" ? g_moduleEnv : g_cp.currentEnv();
-    g_cp.setProvider(target, isNull ? nullptr : args.argv[0]);
-    return Undefined(env);
+    g_cp.setProvider(target, isNull ? nullptr : static_cast<napi_value>(provider));
 }
 
-// Calls a service that takes an optional C string (null for JS null/undefined).
-napi_value CallWithOptionalString(napi_env env, napi_callback_info info, void (*service)(const char*))
+void OpenUri(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    bool isNull = false;
-    std::string text = StringArg(env, args.argv[0], &isNull);
-    service(isNull ? nullptr : text.c_str());
-    return Undefined(env);
+    g_cp.openUri(CStringOrNull(OptionalStringArg(info[0])));
 }
 
-napi_value OpenUri(napi_env env, napi_callback_info info)
+Napi::Value GetSystemTheme(const Napi::CallbackInfo& info)
 {
-    return CallWithOptionalString(env, info, g_cp.openUri);
+    return Napi::Number::New(info.Env(), g_cp.getSystemTheme());
 }
 
-napi_value GetSystemTheme(napi_env env, napi_callback_info /*info*/)
+void ClipboardSetText(const Napi::CallbackInfo& info)
 {
-    return Number(env, g_cp.getSystemTheme());
-}
-
-napi_value ClipboardSetText(napi_env env, napi_callback_info info)
-{
-    return CallWithOptionalString(env, info, g_cp.clipboardSetText);
+    g_cp.clipboardSetText(CStringOrNull(OptionalStringArg(info[0])));
 }
 
 // clipboardGetText(): the text, or null for a null result.
-napi_value ClipboardGetText(napi_env env, napi_callback_info /*info*/)
+Napi::Value ClipboardGetText(const Napi::CallbackInfo& info)
 {
     const char* text = g_cp.clipboardGetText();
-    napi_value result = nullptr;
     if (text == nullptr) {
-        napi_get_null(env, &result);
-        return result;
+        return info.Env().Null();
     }
-    napi_create_string_utf8(env, text, std::strlen(text), &result);
-    return result;
+    return Napi::String::New(info.Env(), text);
 }
 
-napi_value ClipboardHasText(napi_env env, napi_callback_info /*info*/)
+Napi::Value ClipboardHasText(const Napi::CallbackInfo& info)
 {
-    return Bool(env, g_cp.clipboardHasText());
+    return Napi::Boolean::New(info.Env(), g_cp.clipboardHasText());
 }
 
-napi_value RawBytes(napi_env env, const void* data, size_t size)
+template <typename T>
+Napi::Value RawBytes(Napi::Env env, const T* data)
 {
-    napi_value buffer = nullptr;
-    void* copy = nullptr;
-    napi_create_buffer_copy(env, size, data, &copy, &buffer);
-    return buffer;
+    return Napi::Buffer<uint8_t>::Copy(env, reinterpret_cast<const uint8_t*>(data), sizeof(T));
 }
 
 // The raw bytes of each element, read through the module's accessor.
 template <typename T>
-napi_value ElementsThroughAccessor(napi_env env, CanvasportNativeTouchEvent* event, int32_t count,
+Napi::Array ElementsThroughAccessor(Napi::Env env, CanvasportNativeTouchEvent* event, int32_t count,
                                    T* (*accessor)(CanvasportNativeTouchEvent*, int32_t))
 {
-    napi_value elements = nullptr;
-    napi_create_array(env, &elements);
+    Napi::Array elements = Napi::Array::New(env);
     for (int32_t i = 0; i < count; ++i) {
         T* element = accessor(event, i);
-        napi_value value = nullptr;
-        if (element != nullptr) {
-            value = RawBytes(env, element, sizeof(*element));
-        } else {
-            napi_get_null(env, &value);
-        }
-        napi_set_element(env, elements, static_cast<uint32_t>(i), value);
+        elements.Set(static_cast<uint32_t>(i), element != nullptr ? RawBytes(env, element) : env.Null());
     }
     return elements;
 }
@@ -490,42 +440,36 @@ napi_value ElementsThroughAccessor(napi_env env, CanvasportNativeTouchEvent* eve
 // Returns null for a null record, else {raw, touches[], historical[],
 // touchesVector, historicalVector, outOfRange}; elements are raw bytes read
 // through the accessors.
-napi_value ConvertTouchEvent(napi_env env, napi_callback_info info)
+Napi::Value ConvertTouchEvent(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    napi_valuetype type = napi_undefined;
-    napi_typeof(env, args.argv[0], &type);
-    CanvasportNativeTouchEvent* event = g_cp.createTouchEvent(type == napi_undefined ? nullptr : args.argv[0]);
-    napi_value result = nullptr;
+    Napi::Env env = info.Env();
+    Napi::Value jsEvent = info[0];
+    CanvasportNativeTouchEvent* event = g_cp.createTouchEvent(jsEvent.IsUndefined() ? nullptr : static_cast<napi_value>(jsEvent));
     if (event == nullptr) {
-        napi_get_null(env, &result);
-        return result;
+        return env.Null();
     }
-    napi_create_object(env, &result);
-    SetField(env, result, "raw", RawBytes(env, event, sizeof(*event)));
-    SetField(env, result, "touchesVector", Bool(env, event->touches != nullptr));
-    SetField(env, result, "historicalVector", Bool(env, event->historicalPoints != nullptr));
-    SetField(env, result, "touches", ElementsThroughAccessor(env, event, event->touchCount, g_cp.touchAt));
-    SetField(env, result, "historical",
-             ElementsThroughAccessor(env, event, event->historicalPointCount, g_cp.historicalAt));
+    Napi::Object result = Napi::Object::New(env);
+    result.Set("raw", RawBytes(env, event));
+    result.Set("touchesVector", Napi::Boolean::New(env, event->touches != nullptr));
+    result.Set("historicalVector", Napi::Boolean::New(env, event->historicalPoints != nullptr));
+    result.Set("touches", ElementsThroughAccessor(env, event, event->touchCount, g_cp.touchAt));
+    result.Set("historical", ElementsThroughAccessor(env, event, event->historicalPointCount, g_cp.historicalAt));
     bool outOfRange = g_cp.touchAt(event, -1) == nullptr && g_cp.touchAt(event, event->touchCount) == nullptr &&
                       g_cp.historicalAt(event, -1) == nullptr &&
                       g_cp.historicalAt(event, event->historicalPointCount) == nullptr &&
                       g_cp.touchAt(nullptr, 0) == nullptr && g_cp.historicalAt(nullptr, 0) == nullptr;
-    SetField(env, result, "outOfRangeIsNull", Bool(env, outOfRange));
+    result.Set("outOfRangeIsNull", Napi::Boolean::New(env, outOfRange));
     g_cp.deleteTouchEvent(event);
     g_cp.deleteTouchEvent(nullptr);
     return result;
 }
 
 // requestVsync(fn): fn gets {onJsThread, timestamp (BigInt)}.
-napi_value RequestVsync(napi_env env, napi_callback_info info)
+void RequestVsync(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    Probe* probe = NewProbe(env, args.argv[0]);
+    Probe* probe = NewProbe(info[0]);
     g_cp.requestVsyncFrame(probe, ProbeFrame);
     probe->posted = true;
-    return Undefined(env);
 }
 
 // requestVsyncMany(n): n frame requests whose callback only counts; the
@@ -537,20 +481,17 @@ void CountFrame(int64_t /*timestamp*/, void* /*data*/)
     ++g_vsyncManyRuns;
 }
 
-napi_value RequestVsyncMany(napi_env env, napi_callback_info info)
+void RequestVsyncMany(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    int64_t count = 0;
-    napi_get_value_int64(env, args.argv[0], &count);
+    int64_t count = Int64Arg(info[0]);
     for (int64_t i = 0; i < count; ++i) {
         g_cp.requestVsyncFrame(nullptr, CountFrame);
     }
-    return Undefined(env);
 }
 
-napi_value VsyncManyRuns(napi_env env, napi_callback_info /*info*/)
+Napi::Value VsyncManyRuns(const Napi::CallbackInfo& info)
 {
-    return Number(env, static_cast<double>(g_vsyncManyRuns.load()));
+    return Napi::Number::New(info.Env(), static_cast<double>(g_vsyncManyRuns.load()));
 }
 
 // A flood of posts from native threads: floodStart(threads, cap) starts
@@ -627,43 +568,34 @@ void FloodJoin()
     g_flood.threads.clear();
 }
 
-napi_value FloodStart(napi_env env, napi_callback_info info)
+void FloodStart(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    int64_t threads = 0;
-    int64_t cap = 0;
-    napi_get_value_int64(env, args.argv[0], &threads);
-    napi_get_value_int64(env, args.argv[1], &cap);
+    int64_t threads = Int64Arg(info[0]);
+    int64_t cap = Int64Arg(info[1]);
     FloodJoin();
     FloodReset(static_cast<size_t>(threads), static_cast<size_t>(cap));
     for (int64_t i = 0; i < threads; ++i) {
         g_flood.threads.emplace_back(FloodPost, static_cast<size_t>(i), static_cast<size_t>(cap), 0.0f);
     }
-    return Undefined(env);
 }
 
-napi_value FloodStop(napi_env env, napi_callback_info /*info*/)
+void FloodStop(const Napi::CallbackInfo& /*info*/)
 {
     g_flood.stop = true;
     FloodJoin();
-    return Undefined(env);
 }
 
-napi_value FloodPostThenStop(napi_env env, napi_callback_info info)
+void FloodPostThenStop(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    int64_t count = 0;
-    double delay = 0;
-    napi_get_value_int64(env, args.argv[0], &count);
-    napi_get_value_double(env, args.argv[1], &delay);
+    int64_t count = Int64Arg(info[0]);
+    double delay = DoubleArg(info[1]);
     FloodJoin();
     FloodReset(1, static_cast<size_t>(count));
     std::thread(FloodPost, 0, static_cast<size_t>(count), static_cast<float>(delay)).join();
-    return Undefined(env);
 }
 
 // {posted, ran, ranOnMain, ranOnOtherJs, ranOffJs, duplicates, inOrderOnMain}
-napi_value FloodReport(napi_env env, napi_callback_info /*info*/)
+Napi::Value FloodReport(const Napi::CallbackInfo& info)
 {
     std::lock_guard<std::mutex> lock(g_flood.mutex);
     long posted = 0;
@@ -681,56 +613,41 @@ napi_value FloodReport(napi_env env, napi_callback_info /*info*/)
             inOrder = inOrder && order[i - 1] < order[i];
         }
     }
-    napi_value result = nullptr;
-    napi_create_object(env, &result);
-    SetField(env, result, "posted", Number(env, static_cast<double>(posted)));
-    SetField(env, result, "ran", Number(env, static_cast<double>(ran)));
-    SetField(env, result, "ranOnMain", Number(env, static_cast<double>(g_flood.ranOnMain)));
-    SetField(env, result, "ranOnOtherJs", Number(env, static_cast<double>(g_flood.ranOnOtherJs)));
-    SetField(env, result, "ranOffJs", Number(env, static_cast<double>(g_flood.ranOffJs)));
-    SetField(env, result, "duplicates", Number(env, static_cast<double>(duplicates)));
-    SetField(env, result, "inOrderOnMain", Bool(env, inOrder));
+    Napi::Env env = info.Env();
+    auto count = [env](long value) { return Napi::Number::New(env, static_cast<double>(value)); };
+    Napi::Object result = Napi::Object::New(env);
+    result.Set("posted", count(posted));
+    result.Set("ran", count(ran));
+    result.Set("ranOnMain", count(g_flood.ranOnMain));
+    result.Set("ranOnOtherJs", count(g_flood.ranOnOtherJs));
+    result.Set("ranOffJs", count(g_flood.ranOffJs));
+    result.Set("duplicates", count(duplicates));
+    result.Set("inOrderOnMain", Napi::Boolean::New(env, inOrder));
     return result;
 }
 
-napi_value MonotonicNowNs(napi_env env, napi_callback_info /*info*/)
+Napi::Value MonotonicNowNs(const Napi::CallbackInfo& info)
 {
-    napi_value result = nullptr;
     int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       std::chrono::steady_clock::now().time_since_epoch())
                       .count();
-    napi_create_bigint_int64(env, now, &result);
-    return result;
-}
-
-int64_t Int64Arg(napi_env env, napi_value value)
-{
-    int64_t result = 0;
-    bool lossless = false;
-    if (napi_get_value_bigint_int64(env, value, &result, &lossless) != napi_ok) {
-        napi_get_value_int64(env, value, &result);
-    }
-    return result;
+    return Napi::BigInt::New(info.Env(), now);
 }
 
 // trace(kind, a, b): kind "start"/"end" (async, type and id) or
 // "syncStart"/"syncEnd" (name).
-napi_value Trace(napi_env env, napi_callback_info info)
+void Trace(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    std::string kind = StringArg(env, args.argv[0]);
+    std::string kind = StringArg(info[0]);
     if (kind == "start") {
-        g_cp.traceStart(Int64Arg(env, args.argv[1]), Int64Arg(env, args.argv[2]));
+        g_cp.traceStart(Int64Arg(info[1]), Int64Arg(info[2]));
     } else if (kind == "end") {
-        g_cp.traceEnd(Int64Arg(env, args.argv[1]), Int64Arg(env, args.argv[2]));
+        g_cp.traceEnd(Int64Arg(info[1]), Int64Arg(info[2]));
     } else if (kind == "syncStart") {
-        bool isNull = false;
-        std::string name = StringArg(env, args.argv[1], &isNull);
-        g_cp.syncTraceStart(isNull ? nullptr : name.c_str());
+        g_cp.syncTraceStart(CStringOrNull(OptionalStringArg(info[1])));
     } else {
         g_cp.syncTraceEnd();
     }
-    return Undefined(env);
 }
 
 // A record of what the worker did, filled by the tasks.
@@ -764,11 +681,9 @@ std::function<void()> LoggedTask(WorkerLog& log, const std::string& name)
 // another (with faults: a throwing task, an empty task and one throwing a
 // non-exception go first), waits for them and reports
 // {order, threads, maxRunning, onSubmitter}.
-napi_value WorkerRun(napi_env env, napi_callback_info info)
+Napi::Value WorkerRun(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    bool faults = false;
-    napi_get_value_bool(env, args.argv[0], &faults);
+    bool faults = BoolArg(info[0]);
     WorkerLog log;
     log.expected = 3;
     std::set<std::thread::id> submitters;
@@ -784,104 +699,102 @@ napi_value WorkerRun(napi_env env, napi_callback_info info)
     }
     std::unique_lock<std::mutex> lock(log.mutex);
     log.done.wait_for(lock, std::chrono::seconds(10), [&log] { return log.order.size() == log.expected; });
-    napi_value result = nullptr;
-    napi_create_object(env, &result);
-    napi_value order = nullptr;
-    napi_create_array(env, &order);
+    Napi::Env env = info.Env();
+    Napi::Array order = Napi::Array::New(env, log.order.size());
     for (size_t i = 0; i < log.order.size(); ++i) {
-        napi_value name = nullptr;
-        napi_create_string_utf8(env, log.order[i].c_str(), NAPI_AUTO_LENGTH, &name);
-        napi_set_element(env, order, static_cast<uint32_t>(i), name);
+        order.Set(static_cast<uint32_t>(i), Napi::String::New(env, log.order[i]));
     }
-    SetField(env, result, "order", order);
-    SetField(env, result, "threads", Number(env, static_cast<double>(log.threads.size())));
-    SetField(env, result, "maxRunning", Number(env, log.maxRunning));
     bool onSubmitter = log.threads.count(g_jsThread) != 0;
     for (const std::thread::id& id : log.threads) {
         onSubmitter = onSubmitter || submitters.count(id) != 0;
     }
-    SetField(env, result, "onSubmitter", Bool(env, onSubmitter));
+    Napi::Object result = Napi::Object::New(env);
+    result.Set("order", order);
+    result.Set("threads", Napi::Number::New(env, static_cast<double>(log.threads.size())));
+    result.Set("maxRunning", Napi::Number::New(env, log.maxRunning));
+    result.Set("onSubmitter", Napi::Boolean::New(env, onSubmitter));
     return result;
 }
 
 // log(level, message) with level one of "D", "I", "W", "E".
-napi_value Log(napi_env env, napi_callback_info info)
+void Log(const Napi::CallbackInfo& info)
 {
-    Args args(env, info);
-    std::string level = StringArg(env, args.argv[0]);
-    std::string message = StringArg(env, args.argv[1]);
+    std::string level = StringArg(info[0]);
+    std::string message = StringArg(info[1]);
     void (*writer)(const char*) = level == "D"   ? g_cp.logD
                                   : level == "I" ? g_cp.logI
                                   : level == "W" ? g_cp.logW
                                                  : g_cp.logE;
     writer(message.c_str());
-    return Undefined(env);
 }
 
-napi_value Fixed(napi_env env, napi_callback_info /*info*/)
+Napi::Value Fixed(const Napi::CallbackInfo& info)
 {
     g_cp.plumeHook();
     g_cp.plumeThrow();
-    napi_value result = nullptr;
-    napi_create_object(env, &result);
-    SetField(env, result, "density", Number(env, g_cp.screenDensity()));
-    SetField(env, result, "runtimeLogs", Bool(env, g_cp.enableRuntimeLogs()));
+    Napi::Env env = info.Env();
+    Napi::Object result = Napi::Object::New(env);
+    result.Set("density", Napi::Number::New(env, g_cp.screenDensity()));
+    result.Set("runtimeLogs", Napi::Boolean::New(env, g_cp.enableRuntimeLogs()));
     return result;
 }
 
-}  // namespace
-
-NAPI_MODULE_INIT()
+Napi::Object Init(Napi::Env env, Napi::Object exports)
 {
     {
         std::lock_guard<std::mutex> lock(g_jsThreadsMutex);
         g_jsThreads.insert(std::this_thread::get_id());
     }
+    // Read-only, like the module's own exports.
+    auto method = [env, exports](const char* name, auto callback) {
+        return Napi::PropertyDescriptor::Function(env, exports, name, callback);
+    };
     // A worker thread that loads the addon marks its thread as a JS thread
     // and may ask for the module's environment; the first (main)
     // environment stays the one the probes use.
     if (g_addonEnv != nullptr) {
-        napi_property_descriptor property = {"currentEnvId", nullptr, CurrentEnvId, nullptr,
-                                             nullptr,        nullptr, napi_default, nullptr};
-        napi_define_properties(env, exports, 1, &property);
+        exports.DefineProperty(method("currentEnvId", CurrentEnvId));
         return exports;
     }
     g_addonEnv = env;
     g_jsThread = std::this_thread::get_id();
-    napi_property_descriptor properties[] = {
-        {"attach", nullptr, Attach, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"startCapture", nullptr, StartCapture, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"stopCapture", nullptr, StopCapture, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"postTask", nullptr, PostTask, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"postWork", nullptr, PostWork, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"postNullCallbacks", nullptr, PostNullCallbacks, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"postStrayTasks", nullptr, PostStrayTasks, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"strayRuns", nullptr, StrayRuns, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"envState", nullptr, EnvState, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"currentEnvId", nullptr, CurrentEnvId, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"servingEnv", nullptr, ServingEnv, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"requestVsyncMany", nullptr, RequestVsyncMany, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"vsyncManyRuns", nullptr, VsyncManyRuns, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"floodStart", nullptr, FloodStart, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"floodStop", nullptr, FloodStop, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"floodPostThenStop", nullptr, FloodPostThenStop, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"floodReport", nullptr, FloodReport, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"bindAddonEnv", nullptr, BindAddonEnv, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"bindNullEnv", nullptr, BindNullEnv, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"setProvider", nullptr, SetProvider, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"openUri", nullptr, OpenUri, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"getSystemTheme", nullptr, GetSystemTheme, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"clipboardSetText", nullptr, ClipboardSetText, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"clipboardGetText", nullptr, ClipboardGetText, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"clipboardHasText", nullptr, ClipboardHasText, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"convertTouchEvent", nullptr, ConvertTouchEvent, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"requestVsync", nullptr, RequestVsync, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"monotonicNowNs", nullptr, MonotonicNowNs, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"trace", nullptr, Trace, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"workerRun", nullptr, WorkerRun, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"log", nullptr, Log, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"fixed", nullptr, Fixed, nullptr, nullptr, nullptr, napi_default, nullptr},
-    };
-    napi_define_properties(env, exports, sizeof(properties) / sizeof(properties[0]), properties);
+    exports.DefineProperties({
+        method("attach", Attach),
+        method("startCapture", StartCapture),
+        method("stopCapture", StopCapture),
+        method("postTask", PostTask),
+        method("postWork", PostWork),
+        method("postNullCallbacks", PostNullCallbacks),
+        method("postStrayTasks", PostStrayTasks),
+        method("strayRuns", StrayRuns),
+        method("envState", EnvState),
+        method("currentEnvId", CurrentEnvId),
+        method("servingEnv", ServingEnv),
+        method("requestVsyncMany", RequestVsyncMany),
+        method("vsyncManyRuns", VsyncManyRuns),
+        method("floodStart", FloodStart),
+        method("floodStop", FloodStop),
+        method("floodPostThenStop", FloodPostThenStop),
+        method("floodReport", FloodReport),
+        method("bindAddonEnv", BindAddonEnv),
+        method("bindNullEnv", BindNullEnv),
+        method("setProvider", SetProvider),
+        method("openUri", OpenUri),
+        method("getSystemTheme", GetSystemTheme),
+        method("clipboardSetText", ClipboardSetText),
+        method("clipboardGetText", ClipboardGetText),
+        method("clipboardHasText", ClipboardHasText),
+        method("convertTouchEvent", ConvertTouchEvent),
+        method("requestVsync", RequestVsync),
+        method("monotonicNowNs", MonotonicNowNs),
+        method("trace", Trace),
+        method("workerRun", WorkerRun),
+        method("log", Log),
+        method("fixed", Fixed),
+    });
     return exports;
 }
+
+}  // namespace
+
+NODE_API_MODULE(canvasport_test_addon, Init)
