@@ -1,7 +1,13 @@
 // Benchmark addon: measures canvasport's dispatch round trip from a native
 // thread against a plain thread-safe function, and touch event creation.
+//
+// The harness is written with node-addon-api (C++ exceptions off, see
+// cmake/node_addon_api.cmake). The baseline is not: it is a thread-safe
+// function made and called through plain Node-API, the cheapest way any
+// addon has to reach the JS thread, so the printed ratios compare
+// canvasport against the bare runtime rather than against a wrapper.
 #include <dlfcn.h>
-#include <node_api.h>
+#include <napi.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -26,22 +32,18 @@ int64_t NowNs()
         .count();
 }
 
-napi_value Fail(napi_env env, const char* message)
+Napi::Value Fail(Napi::Env env, const char* message)
 {
-    napi_throw_error(env, nullptr, message);
-    return nullptr;
+    Napi::Error::New(env, message).ThrowAsJavaScriptException();
+    return env.Undefined();
 }
 
 // attach(path): resolves the exports used here from the loaded module.
-napi_value Attach(napi_env env, napi_callback_info info)
+Napi::Value Attach(const Napi::CallbackInfo& info)
 {
-    size_t argc = 1;
-    napi_value arg = nullptr;
-    napi_get_cb_info(env, info, &argc, &arg, nullptr, nullptr);
-    char path[4096] = {0};
-    size_t length = 0;
-    napi_get_value_string_utf8(env, arg, path, sizeof(path), &length);
-    void* handle = dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
+    Napi::Env env = info.Env();
+    std::string path = info[0].IsString() ? info[0].As<Napi::String>().Utf8Value() : std::string();
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (handle == nullptr) {
         return Fail(env, "canvasport is not loaded");
     }
@@ -54,14 +56,15 @@ napi_value Attach(napi_env env, napi_callback_info info)
     if (g_asyncTask == nullptr || g_createTouchEvent == nullptr || g_deleteTouchEvent == nullptr) {
         return Fail(env, "canvasport exports missing");
     }
-    return nullptr;
+    return env.Undefined();
 }
 
 // One round-trip run: a native thread posts, waits for the callback on the
 // JS thread, and posts the next.
 struct RoundTrip {
-    napi_env env = nullptr;
-    napi_deferred deferred = nullptr;
+    explicit RoundTrip(Napi::Env env) : deferred(Napi::Promise::Deferred::New(env)) {}
+
+    Napi::Promise::Deferred deferred;
     napi_threadsafe_function plain = nullptr;  // baseline; also keeps the loop alive
     bool viaCanvasport = false;
     size_t count = 0;
@@ -73,18 +76,17 @@ struct RoundTrip {
     std::thread poster;
 };
 
+// On the JS thread, after the last arrival; not timed.
 void Resolve(RoundTrip* run)
 {
-    napi_env env = run->env;
+    Napi::Env env = run->deferred.Env();
+    Napi::HandleScope scope(env);
     run->poster.join();
-    napi_value array = nullptr;
-    napi_create_array_with_length(env, run->latencies.size(), &array);
+    Napi::Array latencies = Napi::Array::New(env, run->latencies.size());
     for (size_t i = 0; i < run->latencies.size(); ++i) {
-        napi_value value = nullptr;
-        napi_create_double(env, static_cast<double>(run->latencies[i]), &value);
-        napi_set_element(env, array, static_cast<uint32_t>(i), value);
+        latencies.Set(static_cast<uint32_t>(i), Napi::Number::New(env, static_cast<double>(run->latencies[i])));
     }
-    napi_resolve_deferred(env, run->deferred, array);
+    run->deferred.Resolve(latencies);
     napi_release_threadsafe_function(run->plain, napi_tsfn_release);
     delete run;
 }
@@ -111,6 +113,7 @@ void ArriveFromCanvasport(void* data)
     Arrive(static_cast<RoundTrip*>(data));
 }
 
+// Plain Node-API baseline: the thread-safe function's JS-thread callback.
 void ArriveFromPlain(napi_env /*env*/, napi_value /*js*/, void* /*context*/, void* data)
 {
     Arrive(static_cast<RoundTrip*>(data));
@@ -126,6 +129,7 @@ void Post(RoundTrip* run)
         if (run->viaCanvasport) {
             g_asyncTask(0, run, ArriveFromCanvasport);
         } else {
+            // Plain Node-API baseline.
             napi_call_threadsafe_function(run->plain, run, napi_tsfn_nonblocking);
         }
         lock.lock();
@@ -136,63 +140,52 @@ void Post(RoundTrip* run)
 }
 
 // roundTrip(viaCanvasport, count): promise of the latencies in nanoseconds.
-napi_value RoundTripRun(napi_env env, napi_callback_info info)
+Napi::Value RoundTripRun(const Napi::CallbackInfo& info)
 {
-    size_t argc = 2;
-    napi_value args[2] = {nullptr, nullptr};
-    napi_get_cb_info(env, info, &argc, args, nullptr, nullptr);
-    auto* run = new RoundTrip();
-    uint32_t count = 0;
-    napi_get_value_bool(env, args[0], &run->viaCanvasport);
-    napi_get_value_uint32(env, args[1], &count);
+    Napi::Env env = info.Env();
+    uint32_t count = info[1].IsNumber() ? info[1].As<Napi::Number>().Uint32Value() : 0;
     if (count == 0) {
-        delete run;
         return Fail(env, "count must be positive");
     }
-    run->env = env;
+    auto* run = new RoundTrip(env);
+    run->viaCanvasport = info[0].IsBoolean() && info[0].As<Napi::Boolean>().Value();
     run->count = count;
     run->latencies.reserve(count);
-    napi_value promise = nullptr;
-    napi_value name = nullptr;
-    napi_create_promise(env, &run->deferred, &promise);
-    napi_create_string_utf8(env, "bench_plain", NAPI_AUTO_LENGTH, &name);
-    napi_create_threadsafe_function(env, nullptr, nullptr, name, 0, 1, nullptr, nullptr, nullptr, ArriveFromPlain,
-                                    &run->plain);
+    // Plain Node-API baseline (not Napi::ThreadSafeFunction): see the top.
+    napi_create_threadsafe_function(env, nullptr, nullptr, Napi::String::New(env, "bench_plain"), 0, 1, nullptr,
+                                    nullptr, nullptr, ArriveFromPlain, &run->plain);
+    Napi::Promise promise = run->deferred.Promise();
     run->poster = std::thread(Post, run);
     return promise;
 }
 
 // touchCreate(event, iterations): creation time of each record, in ns.
-napi_value TouchCreate(napi_env env, napi_callback_info info)
+Napi::Value TouchCreate(const Napi::CallbackInfo& info)
 {
-    size_t argc = 2;
-    napi_value args[2] = {nullptr, nullptr};
-    napi_get_cb_info(env, info, &argc, args, nullptr, nullptr);
-    uint32_t iterations = 0;
-    napi_get_value_uint32(env, args[1], &iterations);
-    napi_value array = nullptr;
-    napi_create_array_with_length(env, iterations, &array);
+    Napi::Env env = info.Env();
+    napi_value event = info[0];
+    uint32_t iterations = info[1].IsNumber() ? info[1].As<Napi::Number>().Uint32Value() : 0;
+    Napi::Array times = Napi::Array::New(env, iterations);
     for (uint32_t i = 0; i < iterations; ++i) {
         int64_t start = NowNs();
-        CanvasportNativeTouchEvent* event = g_createTouchEvent(args[0]);
+        CanvasportNativeTouchEvent* record = g_createTouchEvent(event);
         int64_t elapsed = NowNs() - start;
-        g_deleteTouchEvent(event);
-        napi_value value = nullptr;
-        napi_create_double(env, static_cast<double>(elapsed), &value);
-        napi_set_element(env, array, i, value);
+        g_deleteTouchEvent(record);
+        times.Set(i, Napi::Number::New(env, static_cast<double>(elapsed)));
     }
-    return array;
+    return times;
+}
+
+Napi::Object Init(Napi::Env env, Napi::Object exports)
+{
+    exports.DefineProperties({
+        Napi::PropertyDescriptor::Function(env, exports, "attach", Attach),
+        Napi::PropertyDescriptor::Function(env, exports, "roundTrip", RoundTripRun),
+        Napi::PropertyDescriptor::Function(env, exports, "touchCreate", TouchCreate),
+    });
+    return exports;
 }
 
 }  // namespace
 
-NAPI_MODULE_INIT()
-{
-    napi_property_descriptor properties[] = {
-        {"attach", nullptr, Attach, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"roundTrip", nullptr, RoundTripRun, nullptr, nullptr, nullptr, napi_default, nullptr},
-        {"touchCreate", nullptr, TouchCreate, nullptr, nullptr, nullptr, napi_default, nullptr},
-    };
-    napi_define_properties(env, exports, sizeof(properties) / sizeof(properties[0]), properties);
-    return exports;
-}
+NODE_API_MODULE(canvasport_bench, Init)
