@@ -22,7 +22,8 @@ find_path(NODE_ADDON_API_DIR napi.h
   NO_DEFAULT_PATH
   DOC "Folder holding node-addon-api's napi.h")
 
-if(NOT NODE_ADDON_API_DIR)
+# A folder given by hand is taken as it is by find_path: check it too.
+if(NOT NODE_ADDON_API_DIR OR NOT EXISTS ${NODE_ADDON_API_DIR}/napi.h)
   set(NODE_ADDON_API_FOUND FALSE)
   return()
 endif()
