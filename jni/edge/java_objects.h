@@ -13,6 +13,9 @@
 
 namespace nativescope {
 
+// True while a Java exception is pending: no JNI call but a few clean-ups may follow.
+inline bool ExceptionPending(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
+
 // A result object made with AllocObject (no constructor runs) and filled field by
 // field, each field named as in its class table, which holds its descriptor. A
 // missing class or field leaves the JVM's exception pending and makes get()
@@ -57,9 +60,9 @@ jobjectArray MakeObjectArray(JNIEnv* env, const JavaClassIds& elementClass, cons
     jobjectArray array = env->NewObjectArray(static_cast<jsize>(items.size()), cls, nullptr);
     ReleaseClass(env, elementClass, cls);
     if (array == nullptr) return nullptr;
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < items.size() && !ExceptionPending(env); ++i) {
         jobject element = make(env, items[i]);
-        if (env->ExceptionCheck()) break;
+        if (ExceptionPending(env)) break;
         if (element != nullptr) {
             env->SetObjectArrayElement(array, static_cast<jsize>(i), element);
             env->DeleteLocalRef(element);
@@ -68,7 +71,8 @@ jobjectArray MakeObjectArray(JNIEnv* env, const JavaClassIds& elementClass, cons
     return array;
 }
 
-// java.util.ArrayList of the converted items (null conversions are left out).
+// java.util.ArrayList of the converted items (null conversions are left out); a
+// conversion that leaves a Java exception pending ends the list.
 template <typename T, typename Make>
 jobject MakeArrayList(JNIEnv* env, const std::vector<T>& items, Make make) {
     jclass cls = AcquireClass(env, jdk::ArrayListClass);
@@ -79,7 +83,9 @@ jobject MakeArrayList(JNIEnv* env, const std::vector<T>& items, Make make) {
     ReleaseClass(env, jdk::ArrayListClass, cls);
     if (list == nullptr) return nullptr;
     for (const T& item : items) {
+        if (ExceptionPending(env)) break;
         jobject element = make(env, item);
+        if (ExceptionPending(env)) break;
         if (element != nullptr) {
             env->CallBooleanMethod(list, add, element);
             env->DeleteLocalRef(element);

@@ -14,17 +14,14 @@ jobject EnumOf(JNIEnv* env, const JavaClassIds& enumClass, E value) {
     return EnumConstant(env, enumClass, static_cast<int>(value));
 }
 
-// A nested object that failed with a pending exception ends the whole conversion:
-// no further JNI call is made with the exception pending.
-bool Pending(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
-
 // Lists of model objects. Each element is made inside its own local frame, so deep
 // stacks and long lists do not pile up local references; a conversion that left an
-// exception pending stops the list.
+// exception pending stops the list (and, through the checks below, the whole
+// conversion: no JNI call follows a pending exception).
 template <typename T, typename Make>
 jobject CreateModelList(JNIEnv* env, const std::vector<T>& items, Make make) {
     return MakeArrayList(env, items, [&](JNIEnv* e, const T& item) -> jobject {
-        if (Pending(e) || e->PushLocalFrame(16) != 0) return nullptr;
+        if (e->PushLocalFrame(16) != 0) return nullptr;
         return e->PopLocalFrame(make(e, item));
     });
 }
@@ -40,7 +37,7 @@ jobject CreateSourceLocation(JNIEnv* env, const Frame& frame) {
 
 jobject CreateFrame(JNIEnv* env, const Frame& frame) {
     jobject location = CreateSourceLocation(env, frame);
-    if (Pending(env)) return nullptr;
+    if (ExceptionPending(env)) return nullptr;
     return JavaObject(env, legacy::FrameClass)
         .Int("index", frame.index)
         .Long("pc", static_cast<jlong>(frame.pc))
@@ -53,9 +50,9 @@ jobject CreateFrame(JNIEnv* env, const Frame& frame) {
 
 jobject CreateThread(JNIEnv* env, const Thread& thread) {
     jobject stopReason = EnumOf(env, legacy::StopReasonEnum, thread.stopReason);
-    jobject stopInfo = Pending(env) ? nullptr : CreateStopInfo(env, thread.stopInfo);
-    jobject frames = Pending(env) ? nullptr : CreateModelList(env, thread.frames, CreateFrame);
-    if (Pending(env)) return nullptr;
+    jobject stopInfo = ExceptionPending(env) ? nullptr : CreateStopInfo(env, thread.stopInfo);
+    jobject frames = ExceptionPending(env) ? nullptr : CreateModelList(env, thread.frames, CreateFrame);
+    if (ExceptionPending(env)) return nullptr;
     return JavaObject(env, legacy::ThreadClass)
         .Int("id", thread.id)
         .Int("indexId", static_cast<jint>(thread.indexId))
@@ -80,7 +77,7 @@ jobject CreateBreakpointLocation(JNIEnv* env, const BreakpointLocation& location
 
 jobject CreateBreakpoint(JNIEnv* env, const Breakpoint& breakpoint) {
     jobject locations = CreateModelList(env, breakpoint.locations, CreateBreakpointLocation);
-    if (Pending(env)) return nullptr;
+    if (ExceptionPending(env)) return nullptr;
     return JavaObject(env, legacy::BreakpointClass)
         .Int("id", breakpoint.id)
         .Bool("enabled", breakpoint.enabled)
@@ -106,7 +103,7 @@ jobject CreateRegister(JNIEnv* env, const Register& reg) {
 
 jobject CreateRegisterSet(JNIEnv* env, const RegisterSet& set) {
     jobject registers = CreateModelList(env, set.registers, CreateRegister);
-    if (Pending(env)) return nullptr;
+    if (ExceptionPending(env)) return nullptr;
     return JavaObject(env, legacy::RegisterSetClass).Str("name", set.name).Obj("registers", registers).get();
 }
 
@@ -114,7 +111,7 @@ jobject CreateRegisterSet(JNIEnv* env, const RegisterSet& set) {
 
 jobject CreateStopInfo(JNIEnv* env, const StopInfo& info) {
     jobject reason = EnumOf(env, legacy::StopReasonEnum, info.reason);
-    if (Pending(env)) return nullptr;
+    if (ExceptionPending(env)) return nullptr;
     return JavaObject(env, legacy::StopInfoClass)
         .Obj("reason", reason)
         .Int("breakpointId", info.breakpointId)
@@ -125,7 +122,7 @@ jobject CreateStopInfo(JNIEnv* env, const StopInfo& info) {
 
 jobject CreateVariable(JNIEnv* env, const Variable& variable) {
     jobject valueType = EnumOf(env, legacy::ValueTypeEnum, variable.valueType);
-    if (Pending(env)) return nullptr;
+    if (ExceptionPending(env)) return nullptr;
     return JavaObject(env, legacy::VariableClass)
         .Str("name", variable.name)
         .Str("type", variable.type)
@@ -147,7 +144,7 @@ jobject CreateList(JNIEnv* env, const std::vector<Variable>& variables) {
 
 jobject CreateProcessInfo(JNIEnv* env, const ProcessInfo& info) {
     jobject state = EnumOf(env, legacy::ProcessStateEnum, info.state);
-    if (Pending(env)) return nullptr;
+    if (ExceptionPending(env)) return nullptr;
     return JavaObject(env, legacy::ProcessInfoClass)
         .Long("pid", static_cast<jlong>(info.pid))
         .Str("executable", info.executable)
@@ -165,7 +162,7 @@ jobject CreateMemoryBlock(JNIEnv* env, const MemoryBlock& block) {
         env->SetByteArrayRegion(data, 0, static_cast<jsize>(block.data.size()),
                                 reinterpret_cast<const jbyte*>(block.data.data()));
     }
-    if (Pending(env)) return nullptr;
+    if (ExceptionPending(env)) return nullptr;
     return object.Obj("data", data)
         .Int("bytesRead", static_cast<jint>(block.bytesRead))
         .Str("error", block.error)
@@ -177,7 +174,7 @@ jobject CreateEvalResult(JNIEnv* env, const EvalResult& result) {
     object.Bool("success", result.success).Str("error", result.error);
     if (result.success && object.get() != nullptr) {
         jobject variable = CreateVariable(env, result.result);
-        if (Pending(env)) return nullptr;
+        if (ExceptionPending(env)) return nullptr;
         object.Obj("result", variable);
     }
     return object.get();
@@ -185,9 +182,9 @@ jobject CreateEvalResult(JNIEnv* env, const EvalResult& result) {
 
 jobject CreateDebugEvent(JNIEnv* env, const DebugEvent& event) {
     jobject type = EnumOf(env, legacy::EventTypeEnum, event.type);
-    jobject newState = Pending(env) ? nullptr : EnumOf(env, legacy::ProcessStateEnum, event.newState);
-    jobject stopInfo = Pending(env) ? nullptr : CreateStopInfo(env, event.stopInfo);
-    if (Pending(env)) return nullptr;
+    jobject newState = ExceptionPending(env) ? nullptr : EnumOf(env, legacy::ProcessStateEnum, event.newState);
+    jobject stopInfo = ExceptionPending(env) ? nullptr : CreateStopInfo(env, event.stopInfo);
+    if (ExceptionPending(env)) return nullptr;
     return JavaObject(env, legacy::DebugEventClass)
         .Obj("type", type)
         .Obj("newState", newState)

@@ -17,8 +17,6 @@ using namespace lldb_debug;
 namespace nativescope {
 namespace {
 
-bool Pending(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
-
 void DeleteLocal(JNIEnv* env, jobject ref) {
     if (ref != nullptr) env->DeleteLocalRef(ref);
 }
@@ -44,9 +42,9 @@ jobject CreateSpecThreadInfo(JNIEnv* env, bool haveFrameClass, const Thread& thr
     jobject topFrame = (thread.frames.empty() || !haveFrameClass)
                            ? nullptr
                            : NewFrameInfo(env, thread.frames.front(), thread.id, nullptr);
-    if (Pending(env)) return nullptr;
+    if (ExceptionPending(env)) return nullptr;
     jobjectArray preview = haveFrameClass ? CreateSpecStackFrameArray(env, thread.frames, thread.id) : nullptr;
-    if (Pending(env)) {
+    if (ExceptionPending(env)) {
         DeleteLocal(env, topFrame);
         return nullptr;
     }
@@ -94,7 +92,7 @@ jobjectArray CreateSpecThreadInfoArray(JNIEnv* env, const std::vector<Thread>& t
     jclass frameClass = AcquireClass(env, wrapper::StackFrameInfoClass);  // missing: the frame fields stay null
     const bool haveFrameClass = frameClass != nullptr;
     ReleaseClass(env, wrapper::StackFrameInfoClass, frameClass);
-    if (Pending(env)) return nullptr;
+    if (ExceptionPending(env)) return nullptr;
     return MakeObjectArray(env, wrapper::ThreadInfoClass, threads, [&](JNIEnv* e, const Thread& thread) {
         return CreateSpecThreadInfo(e, haveFrameClass, thread, selectedThreadId);
     });
@@ -103,7 +101,7 @@ jobjectArray CreateSpecThreadInfoArray(JNIEnv* env, const std::vector<Thread>& t
 jobject CreateSpecDebugEvent(JNIEnv* env, const DebugEvent& event) {
     const auto start = std::chrono::steady_clock::now();
     JavaObject object(env, wrapper::SpecDebugEventClass);
-    if (object.get() == nullptr && Pending(env)) return nullptr;
+    if (object.get() == nullptr && ExceptionPending(env)) return nullptr;
     object.Int("eventType", EventCodeOf(event))
         .Int("threadId", event.threadId)
         .Str("stopReason", StopReasonText(event.stopInfo.reason))
@@ -115,10 +113,10 @@ jobject CreateSpecDebugEvent(JNIEnv* env, const DebugEvent& event) {
         .Bool("stackFramesTruncated", event.framesTruncated);
     if (object.get() != nullptr) {
         jobjectArray frames = CreateSpecStackFrameArray(env, event.frames, event.threadId);
-        if (frames != nullptr && !Pending(env)) object.Obj("stackFrames", frames);
+        if (frames != nullptr && !ExceptionPending(env)) object.Obj("stackFrames", frames);
         DeleteLocal(env, frames);
     }
-    jobject result = Pending(env) ? nullptr : object.get();
+    jobject result = ExceptionPending(env) ? nullptr : object.get();
     LogStepTimingMs("CreateJniSpecDebugEventObject", KotlinTypeElapsedMs(start, std::chrono::steady_clock::now()));
     return result;
 }
@@ -155,7 +153,7 @@ jobject CreateFrameVariablesPage(JNIEnv* env, const DebugEngine::FrameVariablesP
     jclass variableClass = ctor != nullptr ? AcquireClass(env, wrapper::VariableInfoClass) : nullptr;
     ReleaseClass(env, wrapper::VariableInfoClass, variableClass);
     jobjectArray array = variableClass != nullptr ? NewJniVariableInfoArray(env, page.variables, engine) : nullptr;
-    jobject result = array != nullptr && !env->ExceptionCheck()
+    jobject result = array != nullptr && !ExceptionPending(env)
                          ? env->NewObject(pageClass, ctor, static_cast<jint>(page.totalFiltered), array)
                          : nullptr;
     ReleaseClass(env, wrapper::FrameVariablesPageClass, pageClass);
