@@ -34,7 +34,9 @@ target_link_libraries(nativescope_core PUBLIC ${LLDB_LIBRARY} ${CMAKE_DL_LIBS})
 target_compile_options(nativescope_core PRIVATE ${NATIVESCOPE_WARNINGS})
 set_target_properties(nativescope_core PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-file(GLOB NATIVESCOPE_JNI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/jni/*.cpp)
+# The Java edge: every source below jni/ except the JNI-free core/ above.
+file(GLOB_RECURSE NATIVESCOPE_JNI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/jni/*.cpp)
+list(FILTER NATIVESCOPE_JNI_SOURCES EXCLUDE REGEX "/jni/core/")
 add_library(nativescope SHARED ${NATIVESCOPE_JNI_SOURCES})
 target_include_directories(nativescope PRIVATE ${JNI_INCLUDE_DIRS})
 target_link_libraries(nativescope PRIVATE nativescope_core)

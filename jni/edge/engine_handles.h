@@ -1,26 +1,17 @@
-// Library-wide state of the JNI layer: the VM, the live engines, the current
-// engine of the newer interface, the last messages and the listener slot.
+// Engine handles as Java holds them, the set of live engines behind them, and the
+// current engine of the newer interface.
 #pragma once
 
 #include <jni.h>
 
 #include <memory>
-#include <string>
 
 #include "debug_engine.h"
 
 namespace nativescope {
 
-extern JavaVM* g_jvm;
-extern std::string g_lastAttachError;
-extern std::string g_lastInterpreterOutput;
-extern std::string g_specPlatformName;
+// The engine that the natives without an engine argument work on (0: none).
 extern jlong g_specEngineHandle;
-
-// The older interface's single listener slot.
-extern jlong g_listenerHandle;
-extern jobject g_listenerRef;
-extern jmethodID g_onEventMid;
 
 // Engines are only reached through handles that initDebugger/nCreate handed out
 // and that were not destroyed since: anything else (0, stale, garbage) is refused
@@ -28,7 +19,8 @@ extern jmethodID g_onEventMid;
 // so an engine destroyed meanwhile from another thread lives until that call ends.
 using EngineRef = std::shared_ptr<lldb_debug::DebugEngine>;
 
-jlong AdoptEngine(std::unique_ptr<lldb_debug::DebugEngine> engine);
+// Creates an engine (keeping `pairs` on it when there are any) and returns its handle.
+jlong CreateEngine(const lldb_debug::EnvPairs* pairs);
 EngineRef LiveEngine(jlong handle);
 // Removes the handle from the live set, which frees the engine once no native
 // holds it any more; false when the handle is unknown.
@@ -36,9 +28,5 @@ bool DestroyEngine(jlong handle);
 
 // The current engine when it is still alive, else null.
 EngineRef CurrentEngine();
-
-// Empties the listener slot when it belongs to `handle` (or always, with 0):
-// drops the global reference and clears the engine's callback.
-void ReleaseListenerSlot(JNIEnv* env, jlong handle);
 
 }  // namespace nativescope

@@ -1,18 +1,11 @@
-#include "library_state.h"
+#include "edge/engine_handles.h"
 
 #include <mutex>
 #include <unordered_map>
 
 namespace nativescope {
 
-JavaVM* g_jvm = nullptr;
-std::string g_lastAttachError;
-std::string g_lastInterpreterOutput;
-std::string g_specPlatformName = "remote-ohos";
 jlong g_specEngineHandle = 0;
-jlong g_listenerHandle = 0;
-jobject g_listenerRef = nullptr;
-jmethodID g_onEventMid = nullptr;
 
 namespace {
 std::mutex g_liveMutex;
@@ -25,7 +18,9 @@ std::unordered_map<jlong, EngineRef>& LiveEngines() {
 }
 }  // namespace
 
-jlong AdoptEngine(std::unique_ptr<lldb_debug::DebugEngine> engine) {
+jlong CreateEngine(const lldb_debug::EnvPairs* pairs) {
+    auto engine = std::make_unique<lldb_debug::DebugEngine>();
+    if (pairs != nullptr && !pairs->empty()) engine->SetEnvironmentVariables(*pairs);
     const jlong handle = static_cast<jlong>(reinterpret_cast<intptr_t>(engine.get()));
     std::lock_guard<std::mutex> lock(g_liveMutex);
     LiveEngines().emplace(handle, EngineRef(std::move(engine)));
@@ -52,14 +47,5 @@ bool DestroyEngine(jlong handle) {
 }
 
 EngineRef CurrentEngine() { return LiveEngine(g_specEngineHandle); }
-
-void ReleaseListenerSlot(JNIEnv* env, jlong handle) {
-    if (handle != 0 && handle != g_listenerHandle) return;
-    if (EngineRef owner = LiveEngine(g_listenerHandle)) owner->ClearEventCallback();
-    if (g_listenerRef != nullptr && env != nullptr) env->DeleteGlobalRef(g_listenerRef);
-    g_listenerRef = nullptr;
-    g_listenerHandle = 0;
-    g_onEventMid = nullptr;
-}
 
 }  // namespace nativescope

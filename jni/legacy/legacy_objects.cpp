@@ -1,39 +1,33 @@
-#include "convert_legacy.h"
+#include "legacy/legacy_objects.h"
 
-#include "jni_support.h"
+#include "edge/java_objects.h"
+#include "legacy/legacy_classes.h"
 
 using namespace lldb_debug;
 
 namespace nativescope {
 namespace {
 
-#define LEGACY_CLASS(simple) "org/qzt/kmp/tools/lldb/debug/" simple
-#define LEGACY_SIG(simple) "Lorg/qzt/kmp/tools/lldb/debug/" simple ";"
-
-constexpr const char* kListSig = "Ljava/util/List;";
-
+// The constant of a Java enum whose ordinal is the engine's value.
 template <typename E>
-jobject EnumConstant(JNIEnv* env, const char* simpleName, E value) {
-    return GetEnumByOrdinal(env, simpleName, static_cast<int>(value));
+jobject EnumOf(JNIEnv* env, const JavaClassIds& enumClass, E value) {
+    return EnumConstant(env, enumClass, static_cast<int>(value));
 }
-
-// A nested object that failed with a pending exception ends the whole conversion:
-// no further JNI call is made with the exception pending.
-bool Pending(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
 
 // Lists of model objects. Each element is made inside its own local frame, so deep
 // stacks and long lists do not pile up local references; a conversion that left an
-// exception pending stops the list.
+// exception pending stops the list (and, through the checks below, the whole
+// conversion: no JNI call follows a pending exception).
 template <typename T, typename Make>
 jobject CreateModelList(JNIEnv* env, const std::vector<T>& items, Make make) {
     return MakeArrayList(env, items, [&](JNIEnv* e, const T& item) -> jobject {
-        if (Pending(e) || e->PushLocalFrame(16) != 0) return nullptr;
+        if (e->PushLocalFrame(16) != 0) return nullptr;
         return e->PopLocalFrame(make(e, item));
     });
 }
 
 jobject CreateSourceLocation(JNIEnv* env, const Frame& frame) {
-    return JavaObject(env, LEGACY_CLASS("SourceLocation"))
+    return JavaObject(env, legacy::SourceLocationClass)
         .Str("file", frame.file)
         .Str("filename", frame.filename)
         .Int("line", frame.line)
@@ -43,35 +37,35 @@ jobject CreateSourceLocation(JNIEnv* env, const Frame& frame) {
 
 jobject CreateFrame(JNIEnv* env, const Frame& frame) {
     jobject location = CreateSourceLocation(env, frame);
-    if (Pending(env)) return nullptr;
-    return JavaObject(env, LEGACY_CLASS("Frame"))
+    if (ExceptionPending(env)) return nullptr;
+    return JavaObject(env, legacy::FrameClass)
         .Int("index", frame.index)
         .Long("pc", static_cast<jlong>(frame.pc))
         .Str("functionName", frame.functionName)
         .Str("module", frame.module)
-        .Obj("location", LEGACY_SIG("SourceLocation"), location)
+        .Obj("location", location)
         .Bool("hasDebugInfo", frame.hasDebugInfo)
         .get();
 }
 
 jobject CreateThread(JNIEnv* env, const Thread& thread) {
-    jobject stopReason = EnumConstant(env, "StopReason", thread.stopReason);
-    jobject stopInfo = Pending(env) ? nullptr : CreateStopInfo(env, thread.stopInfo);
-    jobject frames = Pending(env) ? nullptr : CreateModelList(env, thread.frames, CreateFrame);
-    if (Pending(env)) return nullptr;
-    return JavaObject(env, LEGACY_CLASS("Thread"))
+    jobject stopReason = EnumOf(env, legacy::StopReasonEnum, thread.stopReason);
+    jobject stopInfo = ExceptionPending(env) ? nullptr : CreateStopInfo(env, thread.stopInfo);
+    jobject frames = ExceptionPending(env) ? nullptr : CreateModelList(env, thread.frames, CreateFrame);
+    if (ExceptionPending(env)) return nullptr;
+    return JavaObject(env, legacy::ThreadClass)
         .Int("id", thread.id)
         .Int("indexId", static_cast<jint>(thread.indexId))
         .Str("name", thread.name)
         .Str("queueName", thread.queueName)
-        .Obj("stopReason", LEGACY_SIG("StopReason"), stopReason)
-        .Obj("stopInfo", LEGACY_SIG("StopInfo"), stopInfo)
-        .Obj("frames", kListSig, frames)
+        .Obj("stopReason", stopReason)
+        .Obj("stopInfo", stopInfo)
+        .Obj("frames", frames)
         .get();
 }
 
 jobject CreateBreakpointLocation(JNIEnv* env, const BreakpointLocation& location) {
-    return JavaObject(env, LEGACY_CLASS("BreakpointLocation"))
+    return JavaObject(env, legacy::BreakpointLocationClass)
         .Long("locationId", location.locationId)
         .Str("file", location.file)
         .Int("line", location.line)
@@ -83,8 +77,8 @@ jobject CreateBreakpointLocation(JNIEnv* env, const BreakpointLocation& location
 
 jobject CreateBreakpoint(JNIEnv* env, const Breakpoint& breakpoint) {
     jobject locations = CreateModelList(env, breakpoint.locations, CreateBreakpointLocation);
-    if (Pending(env)) return nullptr;
-    return JavaObject(env, LEGACY_CLASS("Breakpoint"))
+    if (ExceptionPending(env)) return nullptr;
+    return JavaObject(env, legacy::BreakpointClass)
         .Int("id", breakpoint.id)
         .Bool("enabled", breakpoint.enabled)
         .Str("condition", breakpoint.condition)
@@ -94,12 +88,12 @@ jobject CreateBreakpoint(JNIEnv* env, const Breakpoint& breakpoint) {
         .Int("line", breakpoint.line)
         .Str("functionName", breakpoint.functionName)
         .Long("address", static_cast<jlong>(breakpoint.address))
-        .Obj("locations", kListSig, locations)
+        .Obj("locations", locations)
         .get();
 }
 
 jobject CreateRegister(JNIEnv* env, const Register& reg) {
-    return JavaObject(env, LEGACY_CLASS("Register"))
+    return JavaObject(env, legacy::RegisterClass)
         .Str("name", reg.name)
         .Str("value", reg.value)
         .Int("byteSize", static_cast<jint>(reg.byteSize))
@@ -109,17 +103,17 @@ jobject CreateRegister(JNIEnv* env, const Register& reg) {
 
 jobject CreateRegisterSet(JNIEnv* env, const RegisterSet& set) {
     jobject registers = CreateModelList(env, set.registers, CreateRegister);
-    if (Pending(env)) return nullptr;
-    return JavaObject(env, LEGACY_CLASS("RegisterSet")).Str("name", set.name).Obj("registers", kListSig, registers).get();
+    if (ExceptionPending(env)) return nullptr;
+    return JavaObject(env, legacy::RegisterSetClass).Str("name", set.name).Obj("registers", registers).get();
 }
 
 }  // namespace
 
 jobject CreateStopInfo(JNIEnv* env, const StopInfo& info) {
-    jobject reason = EnumConstant(env, "StopReason", info.reason);
-    if (Pending(env)) return nullptr;
-    return JavaObject(env, LEGACY_CLASS("StopInfo"))
-        .Obj("reason", LEGACY_SIG("StopReason"), reason)
+    jobject reason = EnumOf(env, legacy::StopReasonEnum, info.reason);
+    if (ExceptionPending(env)) return nullptr;
+    return JavaObject(env, legacy::StopInfoClass)
+        .Obj("reason", reason)
         .Int("breakpointId", info.breakpointId)
         .Int("watchpointId", info.watchpointId)
         .Str("description", info.description)
@@ -127,15 +121,15 @@ jobject CreateStopInfo(JNIEnv* env, const StopInfo& info) {
 }
 
 jobject CreateVariable(JNIEnv* env, const Variable& variable) {
-    jobject valueType = EnumConstant(env, "ValueType", variable.valueType);
-    if (Pending(env)) return nullptr;
-    return JavaObject(env, LEGACY_CLASS("Variable"))
+    jobject valueType = EnumOf(env, legacy::ValueTypeEnum, variable.valueType);
+    if (ExceptionPending(env)) return nullptr;
+    return JavaObject(env, legacy::VariableClass)
         .Str("name", variable.name)
         .Str("type", variable.type)
         .Str("value", variable.value)
         .Str("summary", variable.summary)
         .Long("address", static_cast<jlong>(variable.address))
-        .Obj("valueType", LEGACY_SIG("ValueType"), valueType)
+        .Obj("valueType", valueType)
         .Bool("hasChildren", variable.hasChildren)
         .Int("numChildren", static_cast<jint>(variable.numChildren))
         .Bool("isInScope", variable.isInScope)
@@ -149,18 +143,18 @@ jobject CreateList(JNIEnv* env, const std::vector<Variable>& variables) {
 }
 
 jobject CreateProcessInfo(JNIEnv* env, const ProcessInfo& info) {
-    jobject state = EnumConstant(env, "ProcessState", info.state);
-    if (Pending(env)) return nullptr;
-    return JavaObject(env, LEGACY_CLASS("ProcessInfo"))
+    jobject state = EnumOf(env, legacy::ProcessStateEnum, info.state);
+    if (ExceptionPending(env)) return nullptr;
+    return JavaObject(env, legacy::ProcessInfoClass)
         .Long("pid", static_cast<jlong>(info.pid))
         .Str("executable", info.executable)
-        .Obj("state", LEGACY_SIG("ProcessState"), state)
+        .Obj("state", state)
         .Int("exitCode", info.exitCode)
         .get();
 }
 
 jobject CreateMemoryBlock(JNIEnv* env, const MemoryBlock& block) {
-    JavaObject object(env, LEGACY_CLASS("MemoryBlock"));
+    JavaObject object(env, legacy::MemoryBlockClass);
     if (object.get() == nullptr) return nullptr;
     object.Long("address", static_cast<jlong>(block.address));
     jbyteArray data = env->NewByteArray(static_cast<jsize>(block.data.size()));
@@ -168,34 +162,34 @@ jobject CreateMemoryBlock(JNIEnv* env, const MemoryBlock& block) {
         env->SetByteArrayRegion(data, 0, static_cast<jsize>(block.data.size()),
                                 reinterpret_cast<const jbyte*>(block.data.data()));
     }
-    if (Pending(env)) return nullptr;
-    return object.Obj("data", "[B", data)
+    if (ExceptionPending(env)) return nullptr;
+    return object.Obj("data", data)
         .Int("bytesRead", static_cast<jint>(block.bytesRead))
         .Str("error", block.error)
         .get();
 }
 
 jobject CreateEvalResult(JNIEnv* env, const EvalResult& result) {
-    JavaObject object(env, LEGACY_CLASS("EvalResult"));
+    JavaObject object(env, legacy::EvalResultClass);
     object.Bool("success", result.success).Str("error", result.error);
     if (result.success && object.get() != nullptr) {
         jobject variable = CreateVariable(env, result.result);
-        if (Pending(env)) return nullptr;
-        object.Obj("result", LEGACY_SIG("Variable"), variable);
+        if (ExceptionPending(env)) return nullptr;
+        object.Obj("result", variable);
     }
     return object.get();
 }
 
 jobject CreateDebugEvent(JNIEnv* env, const DebugEvent& event) {
-    jobject type = EnumConstant(env, "EventType", event.type);
-    jobject newState = Pending(env) ? nullptr : EnumConstant(env, "ProcessState", event.newState);
-    jobject stopInfo = Pending(env) ? nullptr : CreateStopInfo(env, event.stopInfo);
-    if (Pending(env)) return nullptr;
-    return JavaObject(env, LEGACY_CLASS("DebugEvent"))
-        .Obj("type", LEGACY_SIG("EventType"), type)
-        .Obj("newState", LEGACY_SIG("ProcessState"), newState)
+    jobject type = EnumOf(env, legacy::EventTypeEnum, event.type);
+    jobject newState = ExceptionPending(env) ? nullptr : EnumOf(env, legacy::ProcessStateEnum, event.newState);
+    jobject stopInfo = ExceptionPending(env) ? nullptr : CreateStopInfo(env, event.stopInfo);
+    if (ExceptionPending(env)) return nullptr;
+    return JavaObject(env, legacy::DebugEventClass)
+        .Obj("type", type)
+        .Obj("newState", newState)
         .Int("breakpointId", event.breakpointId)
-        .Obj("stopInfo", LEGACY_SIG("StopInfo"), stopInfo)
+        .Obj("stopInfo", stopInfo)
         .Str("outputData", event.inferiorStdout)
         .get();
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "jni_support.h"
+#include "edge/java_strings.h"
 
 namespace nativescope {
 

@@ -4,12 +4,12 @@
 
 #include <chrono>
 
-#include "convert_threads.h"
 #include "core/wire_codes.h"
+#include "edge/java_strings.h"
+#include "edge/native_entry.h"
 #include "support/diagnostics.h"
 #include "support/env_switches.h"
-#include "jni_support.h"
-#include "library_state.h"
+#include "wrapper/wrapper_objects.h"
 
 using lldb_debug::DebugEngine;
 using namespace nativescope;
@@ -19,31 +19,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start) { return lldb_debug::KotlinTypeElapsedMs(start, Clock::now()); }
 
-jboolean Bool(bool value) { return value ? JNI_TRUE : JNI_FALSE; }
-
 // The step natives: a handle that names no live engine (0 included) is refused
 // before anything changes; otherwise it becomes the current engine and the step
 // runs on it, timed when a label is given.
 template <typename Step>
 jboolean RunStep(jlong handle, const char* timingLabel, Step step) {
-    return Guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-        const EngineRef engine = LiveEngine(handle);
-        if (engine == nullptr) return JNI_FALSE;
-        g_specEngineHandle = handle;
+    return EngineNative<jboolean>(handle, CurrentEnginePolicy::kSetWhenLive, JNI_FALSE, [&](DebugEngine& engine) {
         const Clock::time_point start = Clock::now();
-        const bool ok = step(*engine);
+        const bool ok = step(engine);
         if (timingLabel != nullptr) lldb_debug::LogStepTimingMs(timingLabel, MsSince(start));
-        return Bool(ok);
+        return ok;
     });
-}
-
-jobject CreateBreakpointInfo(JNIEnv* env, const lldb_debug::BreakpointResult& result) {
-    return JavaObject(env, WRAPPER_CLASS("BreakpointInfo"))
-        .Int("breakpointId", result.breakpointId)
-        .Bool("valid", result.valid)
-        .Int("locationCount", result.locationCount)
-        .Str("errorMessage", result.errorMessage)
-        .get();
 }
 
 }  // namespace
@@ -51,18 +37,12 @@ jobject CreateBreakpointInfo(JNIEnv* env, const lldb_debug::BreakpointResult& re
 extern "C" {
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(continueExecution)(JNIEnv*, jclass, jlong handle) {
-    return Guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-        g_specEngineHandle = handle;
-        const EngineRef engine = LiveEngine(handle);
-        return Bool(engine != nullptr && engine->ContinueProcess());
-    });
+    return EngineNative<jboolean>(handle, CurrentEnginePolicy::kSetBeforeCall, JNI_FALSE,
+                                  [](DebugEngine& engine) { return engine.ContinueProcess(); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(pauseExecution)(JNIEnv*, jclass, jlong handle) {
-    return Guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-        const EngineRef engine = LiveEngine(handle);
-        return Bool(engine != nullptr && engine->StopProcess());
-    });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& engine) { return engine.StopProcess(); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepOver__JJ)(JNIEnv*, jclass, jlong handle, jlong threadId) {
@@ -85,6 +65,7 @@ JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepInstructionOver)(JNIEnv*, jclass, 
     return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepInstructionOver(threadId); });
 }
 
+// Address 0 goes nowhere: refused before the handle is even looked at.
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(runToAddress)(JNIEnv*, jclass, jlong handle, jlong threadId,
                                                         jlong address) {
     if (address == 0) return JNI_FALSE;
@@ -93,13 +74,11 @@ JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(runToAddress)(JNIEnv*, jclass, jlong h
 }
 
 JNIEXPORT jobject JNICALL WRAPPER_NATIVE(waitForEvent)(JNIEnv* env, jclass, jlong handle, jint timeoutSeconds) {
-    return Guarded<jobject>(nullptr, [&]() -> jobject {
-        g_specEngineHandle = handle;
-        const Clock::time_point callStart = Clock::now();
-        const EngineRef engine = LiveEngine(handle);
-        if (engine == nullptr) return nullptr;
+    const Clock::time_point callStart = Clock::now();
+    return EngineNative<jobject>(handle, CurrentEnginePolicy::kSetBeforeCall, nullptr,
+                                 [&](DebugEngine& engine) -> jobject {
         lldb_debug::DebugEvent event;
-        if (!engine->WaitForEvent(timeoutSeconds, event)) return nullptr;
+        if (!engine.WaitForEvent(timeoutSeconds, event)) return nullptr;
         // States the pump leaves undescribed carry no stop: like a time-out to Java.
         if (CarriesNoState(event)) return nullptr;
         lldb_debug::LogStepTimingMs("JNI.waitForEvent.engine", MsSince(callStart));
@@ -113,25 +92,20 @@ JNIEXPORT jobject JNICALL WRAPPER_NATIVE(waitForEvent)(JNIEnv* env, jclass, jlon
 
 JNIEXPORT jobject JNICALL WRAPPER_NATIVE(setBreakpoint)(JNIEnv* env, jclass, jlong handle, jlong, jstring file,
                                                         jint line) {
-    return Guarded<jobject>(nullptr, [&]() -> jobject {
-        const EngineRef engine = LiveEngine(handle);
-        if (engine == nullptr) return nullptr;
-        return CreateBreakpointInfo(env, engine->SetBreakpoint(FromJstring(env, file), line, "", {}));
+    return EngineNative<jobject>(handle, kKeep, nullptr, [&](DebugEngine& engine) {
+        return CreateBreakpointInfo(env, engine.SetBreakpoint(FromJstring(env, file), line, "", {}));
     });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(deleteBreakpoint)(JNIEnv*, jclass, jlong handle, jlong, jint id) {
-    return Guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-        const EngineRef engine = LiveEngine(handle);
-        return Bool(engine != nullptr && engine->RemoveBreakpoint(id));
-    });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE,
+                                  [&](DebugEngine& engine) { return engine.RemoveBreakpoint(id); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(setBreakpointCondition)(JNIEnv* env, jclass, jlong handle, jlong, jint id,
                                                                   jstring condition) {
-    return Guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
-        const EngineRef engine = LiveEngine(handle);
-        return Bool(engine != nullptr && engine->SetBreakpointCondition(id, FromJstring(env, condition)));
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& engine) {
+        return engine.SetBreakpointCondition(id, FromJstring(env, condition));
     });
 }
 

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "convert_variables.h"
-#include "support/env_switches.h"
-#include "jni_support.h"
-#include "library_state.h"
 #include "core/value_handle_registry.h"
+#include "edge/java_strings.h"
+#include "edge/native_entry.h"
+#include "support/env_switches.h"
+#include "wrapper/wrapper_objects.h"
 
 using lldb_debug::DebugEngine;
 using namespace nativescope;
@@ -20,24 +20,19 @@ using Clock = std::chrono::steady_clock;
 
 // A frame handle: OS thread id in the upper 32 bits, frame index in the lower 32.
 struct FrameRef {
-    EngineRef engine;
-    int32_t position = -1;
+    int32_t position = -1;  // negative: the thread is gone
     int32_t frameIndex = 0;
 };
 
-// The current engine and the thread's position, or no engine when either is missing.
-FrameRef ResolveFrameHandle(jlong frameHandle) {
+FrameRef ResolveFrameHandle(DebugEngine& engine, jlong frameHandle) {
     FrameRef ref;
-    const EngineRef engine = CurrentEngine();
-    if (engine == nullptr) return ref;
     const int32_t threadId = static_cast<int32_t>(frameHandle >> 32);
-    ref.position = engine->ResolveThreadProcessIndexById(threadId);
+    ref.position = engine.ResolveThreadProcessIndexById(threadId);
     ref.frameIndex = static_cast<int32_t>(static_cast<uint32_t>(frameHandle & 0xFFFFFFFF));
     // To the engine, position 0 stands for "the selected thread", while a frame
     // handle names its thread outright: select that thread so the page, its
     // variable ids and their children all read the thread the IDE asked for.
-    if (ref.position == 0 && engine->GetSelectedThreadId() != threadId) engine->SetSelectedThreadByThreadId(threadId);
-    if (ref.position >= 0) ref.engine = engine;
+    if (ref.position == 0 && engine.GetSelectedThreadId() != threadId) engine.SetSelectedThreadByThreadId(threadId);
     return ref;
 }
 
@@ -65,19 +60,19 @@ HandleTarget LookUpValueHandle(jlong valueHandle) {
 extern "C" {
 
 JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getFrameVariables)(JNIEnv* env, jclass, jlong frameHandle) {
-    return Guarded<jobjectArray>(nullptr, [&]() -> jobjectArray {
-        const FrameRef ref = ResolveFrameHandle(frameHandle);
-        if (ref.engine == nullptr) return nullptr;
-        return NewJniVariableInfoArray(env, ref.engine->GetVariables(ref.position, ref.frameIndex), g_specEngineHandle);
+    return CurrentEngineNative<jobjectArray>(nullptr, [&](DebugEngine& engine) -> jobjectArray {
+        const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
+        if (ref.position < 0) return nullptr;
+        return NewJniVariableInfoArray(env, engine.GetVariables(ref.position, ref.frameIndex), g_specEngineHandle);
     });
 }
 
 JNIEXPORT jobject JNICALL WRAPPER_NATIVE(getFrameVariablesPage)(JNIEnv* env, jclass, jlong frameHandle, jint offset,
                                                                jint count) {
-    return Guarded<jobject>(nullptr, [&]() -> jobject {
-        const FrameRef ref = ResolveFrameHandle(frameHandle);
-        if (ref.engine == nullptr) return nullptr;
-        return CreateFrameVariablesPage(env, ref.engine->GetVariablesPage(ref.position, ref.frameIndex, offset, count),
+    return CurrentEngineNative<jobject>(nullptr, [&](DebugEngine& engine) -> jobject {
+        const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
+        if (ref.position < 0) return nullptr;
+        return CreateFrameVariablesPage(env, engine.GetVariablesPage(ref.position, ref.frameIndex, offset, count),
                                         g_specEngineHandle);
     });
 }
@@ -136,19 +131,17 @@ JNIEXPORT void JNICALL WRAPPER_NATIVE(releaseAllValueHandles)(JNIEnv*, jclass, j
     GuardedVoid([&] { ValueHandles().ReleaseEngine(engine); });
 }
 
-JNIEXPORT void JNICALL WRAPPER_NATIVE(clearFrameVariablesPageCache)(JNIEnv*, jclass, jlong engine) {
-    GuardedVoid([&] {
-        if (const EngineRef e = LiveEngine(engine)) e->ClearFrameVariablesPageCache();
-    });
+JNIEXPORT void JNICALL WRAPPER_NATIVE(clearFrameVariablesPageCache)(JNIEnv*, jclass, jlong handle) {
+    EngineVoidNative(handle, [](DebugEngine& engine) { engine.ClearFrameVariablesPageCache(); });
 }
 
 JNIEXPORT jobject JNICALL WRAPPER_NATIVE(evaluateExpression)(JNIEnv* env, jclass, jlong frameHandle,
                                                             jstring expression) {
-    return Guarded<jobject>(nullptr, [&]() -> jobject {
-        const FrameRef ref = ResolveFrameHandle(frameHandle);
-        if (ref.engine == nullptr) return nullptr;
-        return CreateEvaluationResult(
-            env, ref.engine->Evaluate(ref.position, ref.frameIndex, FromJstring(env, expression)));
+    return CurrentEngineNative<jobject>(nullptr, [&](DebugEngine& engine) -> jobject {
+        const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
+        if (ref.position < 0) return nullptr;
+        return CreateEvaluationResult(env,
+                                      engine.Evaluate(ref.position, ref.frameIndex, FromJstring(env, expression)));
     });
 }
 

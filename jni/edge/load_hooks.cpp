@@ -1,0 +1,44 @@
+// JNI_OnLoad records the VM and looks up every Java class the natives use;
+// JNI_OnUnload shuts LLDB down and drops those classes.
+#include "edge/load_hooks.h"
+
+#include "debug_engine.h"
+#include "edge/jdk_classes.h"
+#include "edge/native_entry.h"
+#include "legacy/legacy_classes.h"
+#include "wrapper/wrapper_classes.h"
+
+namespace nativescope {
+JavaVM* g_jvm = nullptr;
+}
+
+using namespace nativescope;
+
+extern "C" {
+
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+    g_jvm = vm;
+    JNIEnv* env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) {
+        GuardedVoid([env] {
+            jdk::LoadClasses(env);
+            wrapper::LoadClasses(env);
+            legacy::LoadClasses(env);
+        });
+    }
+    return JNI_VERSION_1_6;
+}
+
+JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void*) {
+    GuardedVoid([] { ::TerminateLldb(); });
+    JNIEnv* env = nullptr;
+    if (vm != nullptr && vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) env = nullptr;
+    GuardedVoid([env] {
+        legacy::UnloadClasses(env);
+        wrapper::UnloadClasses(env);
+        jdk::UnloadClasses(env);
+    });
+    g_jvm = nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,75 @@
+// Thread and stack natives of LLDBNativeWrapper: thread lists with frame previews,
+// whole stacks, thread and frame selection. None of them changes the current engine.
+#include <jni.h>
+
+#include <chrono>
+
+#include "core/wire_codes.h"
+#include "edge/native_entry.h"
+#include "support/diagnostics.h"
+#include "support/env_switches.h"
+#include "wrapper/wrapper_objects.h"
+
+using lldb_debug::DebugEngine;
+using namespace nativescope;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double MsSince(Clock::time_point start) { return lldb_debug::KotlinTypeElapsedMs(start, Clock::now()); }
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getThreadList)(JNIEnv* env, jclass, jlong handle, jint threadCap) {
+    return EngineNative<jobjectArray>(handle, kKeep, nullptr, [&](DebugEngine& engine) -> jobjectArray {
+        const int32_t selected = engine.GetSelectedThreadId();
+        const Clock::time_point callStart = Clock::now();
+        const Clock::time_point engineStart = callStart;
+        const std::vector<lldb_debug::Thread> threads =
+            threadCap < 1 ? engine.GetThreads() : engine.GetThreadsPreview(static_cast<uint32_t>(threadCap));
+        lldb_debug::LogStepTimingMs("CreateSpecThreadInfoArray.GetThreads", MsSince(engineStart));
+        jobjectArray array = CreateSpecThreadInfoArray(env, threads, selected);
+        if (array == nullptr) return nullptr;
+        lldb_debug::LogStepTimingMs("CreateSpecThreadInfoArray", MsSince(callStart));
+        return array;
+    });
+}
+
+JNIEXPORT jint JNICALL WRAPPER_NATIVE(getThreadCount)(JNIEnv*, jclass, jlong handle) {
+    return EngineNative<jint>(handle, kKeep, 0,
+                              [](DebugEngine& engine) { return static_cast<jint>(engine.GetThreadCount()); });
+}
+
+JNIEXPORT jint JNICALL WRAPPER_NATIVE(getThreadNumFrames)(JNIEnv*, jclass, jlong handle, jint threadId) {
+    return EngineNative<jint>(handle, kKeep, 0, [&](DebugEngine& engine) {
+        return static_cast<jint>(engine.GetThreadNumFramesByLldbId(threadId));
+    });
+}
+
+JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(selectThread)(JNIEnv*, jclass, jlong handle, jint indexId) {
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE,
+                                  [&](DebugEngine& engine) { return engine.SetSelectedThreadByIndexId(indexId); });
+}
+
+JNIEXPORT jlong JNICALL WRAPPER_NATIVE(getCurrentThread)(JNIEnv*, jclass, jlong handle) {
+    return EngineNative<jlong>(handle, kKeep, 0,
+                               [](DebugEngine& engine) { return static_cast<jlong>(engine.GetSelectedThreadId()); });
+}
+
+JNIEXPORT jlong JNICALL WRAPPER_NATIVE(selectFrame)(JNIEnv*, jclass, jint threadId, jint frameIndex) {
+    return CurrentEngineNative<jlong>(0, [&](DebugEngine& engine) -> jlong {
+        if (!engine.SetSelectedThreadAndFrame(threadId, frameIndex)) return 0;
+        return EncodeFrameHandle(threadId, frameIndex);
+    });
+}
+
+JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getStackTrace)(JNIEnv* env, jclass, jint threadId) {
+    return CurrentEngineNative<jobjectArray>(nullptr, [&](DebugEngine& engine) -> jobjectArray {
+        const int32_t position = engine.ResolveThreadProcessIndexById(threadId);
+        if (position < 0) return nullptr;
+        const std::vector<lldb_debug::Frame> frames = engine.GetFrames(position);
+        return CreateSpecStackFrameArray(env, frames, threadId);
+    });
+}
+
+}  // extern "C"
