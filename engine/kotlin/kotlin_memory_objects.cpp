@@ -8,6 +8,7 @@
 
 #include "variables/display_formatting.h"
 #include "support/env_switches.h"
+#include "support/hex_text.h"
 #include "kotlin/kotlin_object_decoding.h"
 #include "variables/sbvalue_to_variable.h"
 #include "variables/variable_ids.h"
@@ -30,12 +31,6 @@ std::mutex& StopLayoutsMutex() {
 std::vector<StopLayouts>& AllStopLayouts() {
     static auto* all = new std::vector<StopLayouts>;
     return *all;
-}
-
-std::string PointerText(uint64_t value) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "0x%016" PRIx64, value);
-    return buffer;
 }
 
 // A reference row or child shows its children (a boxed scalar its value field)
@@ -190,7 +185,7 @@ bool KotlinMemoryVariable(lldb::SBFrame& frame, lldb::SBValue& value, lldb::SBTy
         }
         record.value = KotlinReferenceDisplay(view.memory, *view.layouts, object);
         record.summary = record.value;
-        record.category = VariableCategoryFromTypeName(record.type.c_str(), PointerText(address).c_str());
+        record.category = VariableCategoryFromTypeName(record.type.c_str(), PaddedPointerText(address).c_str());
         SetExpansion(record, KotlinChildCount(object));
     }
     record.isInScope = value.IsInScope();
@@ -309,7 +304,8 @@ KotlinMemoryOutcome KotlinMemoryNamePath(lldb::SBFrame& frame, lldb::SBValue roo
             char* end = nullptr;
             if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
                 const long parsed = std::strtol(name.c_str() + 1, &end, 10);
-                if (end == name.c_str() + name.size() - 1 && parsed >= 0 && parsed < KotlinChildCount(object)) {
+                if (end == name.c_str() + name.size() - 1 && parsed >= 0 &&
+                    static_cast<unsigned long>(parsed) < KotlinChildCount(object)) {
                     index = static_cast<int32_t>(parsed);
                 }
             }

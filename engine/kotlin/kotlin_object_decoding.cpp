@@ -1,13 +1,12 @@
 #include "kotlin/kotlin_object_decoding.h"
 
 #include <cctype>
-#include <chrono>
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "support/ascii_case.h"
 #include "support/env_switches.h"
+#include "support/log.h"
 
 namespace lldb_debug {
 namespace {
@@ -43,22 +42,9 @@ bool IsSelfPointer(const TargetMemory& memory, uint64_t block) {
     return ReadTargetWordLe(memory, block, &word) && (word & ~uint64_t{3}) == block;
 }
 
-bool ContainsLowered(const char* text, const char* lowerWord) {
-    if (text == nullptr) return false;
-    const size_t n = std::strlen(lowerWord);
-    for (const char* p = text; *p != '\0'; ++p) {
-        size_t i = 0;
-        while (i < n && p[i] != '\0' && std::tolower(static_cast<unsigned char>(p[i])) == lowerWord[i]) ++i;
-        if (i == n) return true;
-    }
-    return false;
-}
-
 std::string OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 bool EvaluationSucceeded(lldb::SBValue& result) { return result.IsValid() && !result.GetError().Fail(); }
-
-using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
@@ -172,45 +158,6 @@ std::string KotlinStringFromMemoryDecodePayload(uint32_t encoding, const std::ve
     return Utf16leBytesToUtf8(bytes.data(), bytes.size());
 }
 
-std::string Utf16leBytesToUtf8(const uint8_t* bytes, size_t length) {
-    std::string out;
-    if (bytes == nullptr || length < 2) return out;
-    const size_t units = length / 2;
-    out.reserve(units * 3);
-    auto unitAt = [bytes](size_t i) { return static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); };
-    for (size_t i = 0; i < units; ++i) {
-        const uint32_t unit = unitAt(i);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-            const uint32_t low = unitAt(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                Utf8AppendCodepoint(out, ((unit & 0x3FF) << 10) + (low & 0x3FF) + 0x10000);
-                ++i;
-                continue;
-            }
-        }
-        Utf8AppendCodepoint(out, unit);
-    }
-    return out;
-}
-
-void Utf8AppendCodepoint(std::string& out, uint32_t cp) {
-    if (cp <= 0x7F) {
-        out += static_cast<char>(cp);
-    } else if (cp <= 0x7FF) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp <= 0xFFFF) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool ReadMemoryU64Le(lldb::SBProcess& process, uint64_t address, uint64_t* out) {
     if (address == 0 || !process.IsValid()) return false;
     return ReadTargetWordLe(ProcessMemory(process), address, out);
@@ -237,7 +184,7 @@ std::string StripExpressionStringResult(std::string text) {
     return text;
 }
 
-bool TypeLooksObjheaderPtr(const char* typeName) { return ContainsLowered(typeName, "objheader"); }
+bool TypeLooksObjheaderPtr(const char* typeName) { return ContainsIgnoringCase(typeName, "objheader"); }
 
 bool ParsePointerValueText(const char* text, uint64_t* out) {
     if (text == nullptr || text[0] == '\0') return false;
@@ -258,12 +205,6 @@ bool IsHexPointerText(const char* text) {
         if (!std::isxdigit(static_cast<unsigned char>(*p))) return false;
     }
     return true;
-}
-
-std::string LowerHex(uint64_t value) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%" PRIx64, value);
-    return buffer;
 }
 
 std::string KonanDebugGetTypeNameExpression(uint64_t object) {
@@ -405,64 +346,97 @@ bool DynamicTypeQualifies(const std::string& name, const std::string& staticType
     return !name.empty() && name.find("ObjHeader") == std::string::npos && name != staticType;
 }
 
-KotlinTypeResolution DiagnoseKotlinType(lldb::SBFrame& frame, lldb::SBValue& value, lldb::SBValue& ns,
-                                        lldb::SBProcess& process, uint64_t address, const std::string& staticType) {
-    const auto wallStart = Clock::now();
-    const char* name = value.GetName();
-    std::fprintf(stderr, "[KOTLIN_TYPE_RESOLVE] var=%s addr=0x%llx static=%s\n", name != nullptr ? name : "?",
+// The lines of the diagnostic mode: every source is tried and timed, whatever the
+// earlier ones gave; the choice is the chain's own.
+class TypeResolveTrace {
+public:
+    TypeResolveTrace(lldb::SBValue& value, uint64_t address, const std::string& staticType) {
+        const char* name = value.GetName();
+        LogWrite("[KOTLIN_TYPE_RESOLVE] var=%s addr=0x%llx static=%s\n", name != nullptr ? name : "?",
                  static_cast<unsigned long long>(address), staticType.c_str());
+    }
 
-    const auto checkStart = Clock::now();
-    uint64_t typeInfo = 0;
-    const bool typeInfoValid = KonanResolveTypeinfoForObject(process, address, &typeInfo);
-    const auto checkEnd = Clock::now();
+    void Memory(bool typeInfoValid, const std::string& name, double checkMs, double nameMs) {
+        LogWrite("  [1] memory: typeInfoValid=%d typeName=%s | valid_check_ms=%.3f name_read_ms=%.3f total_ms=%.3f\n",
+                 typeInfoValid ? 1 : 0, name.empty() ? "(empty)" : name.c_str(), checkMs, nameMs, checkMs + nameMs);
+    }
+
+    // The summary is shown, not kept.
+    void Summary(lldb::SBValue& ns) {
+        Stopwatch watch;
+        const char* summary = ns.GetSummary();
+        const double ms = watch.ElapsedMs();
+        std::string shown = summary != nullptr ? summary : "(null)";
+        if (summary != nullptr && shown.size() > 120) shown = shown.substr(0, 120) + "...";
+        LogWrite("  [2] touchlab GetSummary: len=%zu text=%s | ms=%.3f (value summary, not used for type pick)\n",
+                 summary != nullptr ? std::strlen(summary) : size_t{0}, shown.c_str(), ms);
+    }
+
+    void Dynamic(const std::string& name, double ms) {
+        LogWrite("  [3] dynamic: type=%s | ms=%.3f\n", name.empty() ? "(empty/invalid)" : name.c_str(), ms);
+    }
+
+    void Evaluated(const std::string& name, double ms) {
+        LogWrite("  [4] eval Konan_DebugGetTypeName: %s | ms=%.3f\n", name.empty() ? "(empty)" : name.c_str(), ms);
+    }
+
+    void Chosen(const std::string& name) {
+        LogWrite("  -> chosen=%s (wall_total_ms=%.3f)\n", name.c_str(), wall_.ElapsedMs());
+        LogFlush();
+    }
+
+private:
+    Stopwatch wall_;
+};
+
+// The runtime sources of an object's type name in priority order: its type info in
+// memory, LLDB's dynamic type, then evaluating Konan_DebugGetTypeName. The first that
+// names a type decides and the rest are not tried, except under a trace.
+KotlinTypeResolution RunKotlinTypeChain(lldb::SBFrame& frame, lldb::SBValue& value, lldb::SBValue& ns,
+                                        const TargetMemory& memory, uint64_t address, const std::string& staticType,
+                                        TypeResolveTrace* trace) {
+    KotlinTypeResolution result;
+    result.typeName = staticType;
+    result.path = KotlinRuntimePath::StaticFallback;
+    bool decided = false;
+    auto decide = [&](std::string name, KotlinRuntimePath path) {
+        if (decided) return;
+        result.typeName = std::move(name);
+        result.path = path;
+        decided = true;
+    };
+    Stopwatch watch(trace != nullptr);
+
+    const bool typeInfoValid = KonanResolveTypeinfoForObject(memory, address, nullptr, nullptr);
+    const double checkMs = watch.LapMs();
     int kind = -1;
     std::string memoryName;
-    if (typeInfoValid) memoryName = TryKonanRuntimeTypeNameFromMemory(process, address, &kind);
-    const auto nameEnd = Clock::now();
-    std::fprintf(stderr,
-                 "  [1] memory: typeInfoValid=%d typeName=%s | valid_check_ms=%.3f name_read_ms=%.3f total_ms=%.3f\n",
-                 typeInfoValid ? 1 : 0, memoryName.empty() ? "(empty)" : memoryName.c_str(),
-                 KotlinTypeElapsedMs(checkStart, checkEnd), KotlinTypeElapsedMs(checkEnd, nameEnd),
-                 KotlinTypeElapsedMs(checkStart, nameEnd));
-
-    const auto summaryStart = Clock::now();
-    const char* summary = ns.GetSummary();
-    const double summaryMs = KotlinTypeElapsedMs(summaryStart, Clock::now());
-    std::string shown = summary != nullptr ? summary : "(null)";
-    if (summary != nullptr && shown.size() > 120) shown = shown.substr(0, 120) + "...";
-    std::fprintf(stderr, "  [2] touchlab GetSummary: len=%zu text=%s | ms=%.3f (value summary, not used for type pick)\n",
-                 summary != nullptr ? std::strlen(summary) : size_t{0}, shown.c_str(), summaryMs);
-
-    const auto dynamicStart = Clock::now();
-    const std::string dynamicName = DynamicTypeName(value);
-    const bool dynamicOk = DynamicTypeQualifies(dynamicName, staticType);
-    std::fprintf(stderr, "  [3] dynamic: type=%s | ms=%.3f\n",
-                 dynamicName.empty() ? "(empty/invalid)" : dynamicName.c_str(),
-                 KotlinTypeElapsedMs(dynamicStart, Clock::now()));
-
-    const auto evalStart = Clock::now();
-    const std::string evaluated = TryKonanDebugGetTypeName(frame, address);
-    std::fprintf(stderr, "  [4] eval Konan_DebugGetTypeName: %s | ms=%.3f\n",
-                 evaluated.empty() ? "(empty)" : evaluated.c_str(), KotlinTypeElapsedMs(evalStart, Clock::now()));
-
-    KotlinTypeResolution result;
-    if (!memoryName.empty()) {
-        result.typeName = memoryName;
-        result.path = kind == 0 ? KotlinRuntimePath::MemoryFqcnDirectTypeinfo : KotlinRuntimePath::MemoryFqcnExtraObjectMeta;
-    } else if (dynamicOk) {
-        result.typeName = dynamicName;
-        result.path = KotlinRuntimePath::Dynamic;
-    } else if (!evaluated.empty()) {
-        result.typeName = evaluated;
-        result.path = KotlinRuntimePath::EvalKonanDebugGetTypeName;
+    if (typeInfoValid) memoryName = TryKonanRuntimeTypeNameFromMemory(memory, address, &kind);
+    if (trace != nullptr) trace->Memory(typeInfoValid, memoryName, checkMs, watch.LapMs());
+    // The summary goes with the row; a trace only shows it.
+    if (trace != nullptr) {
+        trace->Summary(ns);
     } else {
-        result.typeName = staticType;
-        result.path = KotlinRuntimePath::StaticFallback;
+        FillTouchlabSummaryString(&result.summary, value);
     }
-    std::fprintf(stderr, "  -> chosen=%s (wall_total_ms=%.3f)\n", result.typeName.c_str(),
-                 KotlinTypeElapsedMs(wallStart, Clock::now()));
-    std::fflush(stderr);
+    if (!memoryName.empty()) {
+        decide(std::move(memoryName), kind == 0 ? KotlinRuntimePath::MemoryFqcnDirectTypeinfo
+                                                : KotlinRuntimePath::MemoryFqcnExtraObjectMeta);
+    }
+    if (decided && trace == nullptr) return result;
+
+    watch.LapMs();
+    std::string dynamicName = DynamicTypeName(value);
+    if (trace != nullptr) trace->Dynamic(dynamicName, watch.LapMs());
+    if (DynamicTypeQualifies(dynamicName, staticType)) decide(std::move(dynamicName), KotlinRuntimePath::Dynamic);
+    if (decided && trace == nullptr) return result;
+
+    watch.LapMs();
+    std::string evaluated = TryKonanDebugGetTypeName(frame, address);
+    if (trace != nullptr) trace->Evaluated(evaluated, watch.LapMs());
+    if (!evaluated.empty()) decide(std::move(evaluated), KotlinRuntimePath::EvalKonanDebugGetTypeName);
+
+    if (trace != nullptr) trace->Chosen(result.typeName);
     return result;
 }
 
@@ -491,36 +465,13 @@ KotlinTypeResolution ChooseKotlinType(lldb::SBFrame& frame, lldb::SBValue& value
         result.path = KotlinRuntimePath::StaticNoHeapAddr;
         return result;
     }
-    if (LldbDebugKotlinTypeResolve()) return DiagnoseKotlinType(frame, value, ns, process, address, staticType);
-
     // One memory view for the whole chain: the process handle and word size are fetched once.
     const TargetMemory memory = ProcessMemory(process);
-    if (KonanResolveTypeinfoForObject(memory, address, nullptr, nullptr)) {
-        int kind = -1;
-        std::string name = TryKonanRuntimeTypeNameFromMemory(memory, address, &kind);
-        if (!name.empty()) {
-            FillTouchlabSummaryString(&result.summary, value);
-            result.typeName = std::move(name);
-            result.path = kind == 0 ? KotlinRuntimePath::MemoryFqcnDirectTypeinfo
-                                    : KotlinRuntimePath::MemoryFqcnExtraObjectMeta;
-            return result;
-        }
+    if (LogChannelOn(LogChannel::KotlinTypeResolve)) {
+        TypeResolveTrace trace(value, address, staticType);
+        return RunKotlinTypeChain(frame, value, ns, memory, address, staticType, &trace);
     }
-    FillTouchlabSummaryString(&result.summary, value);
-    std::string dynamicName = DynamicTypeName(value);
-    if (DynamicTypeQualifies(dynamicName, staticType)) {
-        result.typeName = std::move(dynamicName);
-        result.path = KotlinRuntimePath::Dynamic;
-        return result;
-    }
-    std::string evaluated = TryKonanDebugGetTypeName(frame, address);
-    if (!evaluated.empty()) {
-        result.typeName = std::move(evaluated);
-        result.path = KotlinRuntimePath::EvalKonanDebugGetTypeName;
-        return result;
-    }
-    result.path = KotlinRuntimePath::StaticFallback;
-    return result;
+    return RunKotlinTypeChain(frame, value, ns, memory, address, staticType, nullptr);
 }
 
 }  // namespace

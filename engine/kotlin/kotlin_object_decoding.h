@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "support/hex_text.h"
+#include "support/text_codec.h"
+
 namespace lldb_debug {
 
 // A view of target memory: `read` fills exactly `size` bytes at `address` or fails.
@@ -34,8 +37,9 @@ std::string KonanClassNameFromTypeInfo(const TargetMemory& memory, uint64_t type
 std::string KotlinStringFromMemory(const TargetMemory& memory, uint64_t address);
 std::string KotlinStringFromMemoryLegacy(const TargetMemory& memory, uint64_t address, uint32_t count);
 std::string KotlinStringFromMemoryDecodePayload(uint32_t encoding, const std::vector<uint8_t>& bytes);
-std::string Utf16leBytesToUtf8(const uint8_t* bytes, size_t length);
-void Utf8AppendCodepoint(std::string& out, uint32_t codepoint);
+// UTF-16 string data goes through the shared codec (an unpaired surrogate becomes U+FFFD).
+using nativescope::Utf16leBytesToUtf8;
+using nativescope::Utf8AppendCodepoint;
 
 // Process-backed forms.
 bool ReadMemoryU64Le(lldb::SBProcess& process, uint64_t address, uint64_t* out);
@@ -52,7 +56,6 @@ bool ParsePointerValueText(const char* text, uint64_t* out);
 // "0x"/"0X" followed by one or more hexadecimal digits and nothing else.
 bool IsHexPointerText(const char* text);
 std::string KonanDebugGetTypeNameExpression(uint64_t object);
-std::string LowerHex(uint64_t value);
 
 // Where a variable's type name came from; kept for the timing line only.
 enum class KotlinRuntimePath : int {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/hex_text.h"
 #include "variables/display_formatting.h"
 
 namespace lldb_debug {
@@ -101,12 +102,6 @@ private:
     bool full_ = false;
 };
 
-std::string PointerText(uint64_t value) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "0x%016" PRIx64, value);
-    return buffer;
-}
-
 std::string DecimalSigned(int64_t value) { return std::to_string(value); }
 
 // Kotlin's Float/Double.toString: plain notation for 1e-3 <= |x| < 1e7, else
@@ -184,7 +179,7 @@ const uint8_t* FieldBytes(const KotlinObjectSnapshot& object, const KotlinField&
 std::string NestedDisplay(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t reference) {
     if (reference == 0) return "null";
     const KotlinObjectSnapshot nested = ReadKotlinObject(memory, cache, reference, true);
-    if (!nested.valid()) return PointerText(reference);
+    if (!nested.valid()) return PaddedPointerText(reference);
     const KotlinClassLayout& layout = *nested.layout;
     if (layout.IsString()) return "\"" + StringPreview(memory, reference) + "\"";
     if (layout.IsBoxedScalar()) return KotlinObjectDisplay(memory, cache, nested);
@@ -196,7 +191,7 @@ KotlinDecodedValue DecodeReference(const TargetMemory& memory, KotlinLayoutCache
     KotlinDecodedValue out;
     out.runtimeType = static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
     out.reference = reference;
-    out.rawText = PointerText(reference);
+    out.rawText = PaddedPointerText(reference);
     if (reference == 0) {
         out.typeName = "kotlin.Any?";
         out.valueText = "null";
@@ -413,7 +408,7 @@ std::string FormatKotlinScalar(uint8_t runtimeType, const uint8_t* bytes, bool a
             std::memcpy(&value, bytes, 8);
             return KotlinFloatText(value);
         }
-        case KotlinRuntimeType::NativePtr: return PointerText(LoadLe(bytes, 8));
+        case KotlinRuntimeType::NativePtr: return PaddedPointerText(LoadLe(bytes, 8));
         case KotlinRuntimeType::Boolean: return bytes[0] != 0 ? "true" : "false";
         case KotlinRuntimeType::Vector128: {
             char buffer[40];

@@ -1,10 +1,8 @@
 // Instruction windows around a frame's program counter and runs of instructions
 // from a load address, each row with its bytes read from the process.
-#include <cstdio>
-
 #include "machine/disassembly_window.h"
 #include "session/engine_impl.h"
-#include "support/env_switches.h"
+#include "support/log.h"
 #include "run_control/run_control.h"
 
 namespace lldb_debug {
@@ -128,14 +126,14 @@ std::vector<DebugEngine::DisassemblyInstruction> DebugEngine::DisassembleAroundF
     }
 
     const uint32_t size = static_cast<uint32_t>(list.GetSize());
-    if (LldbDebugEngineFlow()) {
-        fprintf(stderr,
-                "[ENGINE_FLOW][disassembleAroundFrame] pc=0x%llx rows=%u pc_found=%d pc_index=%u "
-                "window=[0x%llx,0x%llx] requested(before=%d,after=%d)\n",
-                static_cast<unsigned long long>(pc), size, position.found ? 1 : 0, position.index,
-                static_cast<unsigned long long>(LoadAddressAt(target, list, 0)),
-                static_cast<unsigned long long>(LoadAddressAt(target, list, size - 1)),
-                static_cast<int>(plan.before), static_cast<int>(plan.after));
+    if (LogChannelOn(LogChannel::EngineFlow)) {
+        LogWrite(
+            "[ENGINE_FLOW][disassembleAroundFrame] pc=0x%llx rows=%u pc_found=%d pc_index=%u "
+            "window=[0x%llx,0x%llx] requested(before=%d,after=%d)\n",
+            static_cast<unsigned long long>(pc), size, position.found ? 1 : 0, position.index,
+            static_cast<unsigned long long>(LoadAddressAt(target, list, 0)),
+            static_cast<unsigned long long>(LoadAddressAt(target, list, size - 1)), static_cast<int>(plan.before),
+            static_cast<int>(plan.after));
     }
 
     const DisasmRowRange range = DisasmWindowRows(position.index, plan.before, plan.after, size);
@@ -172,13 +170,13 @@ std::vector<DebugEngine::DisassemblyInstruction> DebugEngine::DisassembleFromLoa
                                            rows);
     }
 
-    if (LldbDebugEngineFlow()) {
-        fprintf(stderr,
-                "[ENGINE_FLOW][disassembleFromLoadAddress] start=0x%llx pc=0x%llx rows=%zu range=[0x%llx,0x%llx] "
-                "requested=%u\n",
-                static_cast<unsigned long long>(loadAddress), static_cast<unsigned long long>(pc), rows.size(),
-                static_cast<unsigned long long>(rows.empty() ? 0 : rows.front().address),
-                static_cast<unsigned long long>(rows.empty() ? 0 : rows.back().address), requested);
+    if (LogChannelOn(LogChannel::EngineFlow)) {
+        LogWrite(
+            "[ENGINE_FLOW][disassembleFromLoadAddress] start=0x%llx pc=0x%llx rows=%zu range=[0x%llx,0x%llx] "
+            "requested=%u\n",
+            static_cast<unsigned long long>(loadAddress), static_cast<unsigned long long>(pc), rows.size(),
+            static_cast<unsigned long long>(rows.empty() ? 0 : rows.front().address),
+            static_cast<unsigned long long>(rows.empty() ? 0 : rows.back().address), requested);
     }
     return rows;
 }

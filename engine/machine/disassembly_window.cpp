@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/hex_text.h"
+
 namespace lldb_debug {
 
 DisasmWindowPlan PlanDisasmWindow(int32_t before, int32_t after) {
@@ -39,13 +41,11 @@ uint32_t DisasmRunCount(uint32_t requested) { return std::min(requested, kDisasm
 bool MachineCodeSizeShown(size_t size) { return size >= 1 && size <= kMachineCodeMaxBytes; }
 
 std::string FormatMachineCode(const uint8_t* bytes, size_t size) {
-    static const char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(size * 3);
     for (size_t i = 0; i < size; ++i) {
         if (i != 0) text += ' ';
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0x0f];
+        AppendHexByte(text, bytes[i]);
     }
     return text;
 }

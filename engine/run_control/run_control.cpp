@@ -1,25 +1,17 @@
 // Run control: continue, stop, the steps and run-to-address. The debugger is
 // asynchronous after an attach, so each operation only starts the action; the
 // resulting stop comes through the event pump.
-#include <chrono>
-#include <cstdio>
-
 #include "support/diagnostics.h"
 #include "session/engine_impl.h"
-#include "support/env_switches.h"
 #include "session/process_rest.h"
 #include "run_control/run_control.h"
 
 namespace lldb_debug {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kStopPollBudgetMs = 5000;
 // Other threads run only while the step needs them to.
 constexpr lldb::RunMode kOnlyDuringStepping = lldb::eOnlyDuringStepping;
-
-double MsSince(Clock::time_point start) { return KotlinTypeElapsedMs(start, Clock::now()); }
 
 const char* ErrorText(const lldb::SBError& error) {
     if (error.Success()) return "ok";
@@ -49,31 +41,30 @@ lldb::SBThread ResolveSbThreadForStep(lldb::SBProcess& process, int64_t threadId
 }
 
 bool EnsureStoppedBeforeStepOps(lldb::SBProcess& process, lldb::SBListener& listener, const char* opName) {
-    const Clock::time_point start = Clock::now();
+    const Stopwatch start;
     const int state = static_cast<int>(process.GetState());
     // The public state lags a resume that LLDB has not published yet, and a stop
     // whose event is still queued; the run lock is exact at both ends.
     const bool running =
         lldb::SBDebugger::StateIsRunningState(static_cast<lldb::StateType>(state)) || ProcessRunLockHeld(process);
-    std::fprintf(stderr, "[ENGINE_FLOW][%s] pre-step processState=%d (%s) runningOrStepping=%d\n", opName, state,
-                 ProcessStateName(state), running ? 1 : 0);
+    LogFlow("[ENGINE_FLOW][%s] pre-step processState=%d (%s) runningOrStepping=%d\n", opName, state,
+            ProcessStateName(state), running ? 1 : 0);
     if (!running) {
-        LogStepTimingMs("EnsureStoppedBeforeStepOps.already_stopped", MsSince(start));
+        LogStepTiming("EnsureStoppedBeforeStepOps.already_stopped", start);
         return true;
     }
-    std::fprintf(stderr, "[ENGINE_FLOW][%s] process RUNNING/STEPPING; Stop() then poll up to %dms\n", opName,
-                 kStopPollBudgetMs);
-    const Clock::time_point pollStart = Clock::now();
+    LogFlow("[ENGINE_FLOW][%s] process RUNNING/STEPPING; Stop() then poll up to %dms\n", opName, kStopPollBudgetMs);
+    const Stopwatch pollStart;
     const bool stopped = BringProcessToRest(process, listener, kStopPollBudgetMs) == RestOutcome::Resting;
-    LogStepTimingMs("EnsureStoppedBeforeStepOps.poll", MsSince(pollStart));
+    LogStepTiming("EnsureStoppedBeforeStepOps.poll", pollStart);
     if (stopped) {
-        std::fprintf(stderr, "[ENGINE_FLOW][%s] PollUntilStopped OK\n", opName);
+        LogFlow("[ENGINE_FLOW][%s] PollUntilStopped OK\n", opName);
     } else {
         const int now = static_cast<int>(process.GetState());
-        std::fprintf(stderr, "[ENGINE_FLOW][%s] WARN still not stopped after poll: state=%d (%s)\n", opName, now,
-                     ProcessStateName(now));
+        LogFlow("[ENGINE_FLOW][%s] WARN still not stopped after poll: state=%d (%s)\n", opName, now,
+                ProcessStateName(now));
     }
-    LogStepTimingMs("EnsureStoppedBeforeStepOps", MsSince(start));
+    LogStepTiming("EnsureStoppedBeforeStepOps", start);
     return stopped;
 }
 
@@ -102,60 +93,60 @@ lldb::SBThread PrepareStep(DebugEngine& engine, DebugEngine::Impl& impl, const c
 }  // namespace
 
 bool DebugEngine::ContinueProcess(int64_t threadId) {
-    std::fprintf(stderr, "[ENGINE_FLOW][continueProcess] threadId_arg=%lld\n", static_cast<long long>(threadId));
+    LogFlow("[ENGINE_FLOW][continueProcess] threadId_arg=%lld\n", static_cast<long long>(threadId));
     if (!Prologue(*this, *impl)) return false;
     if (threadId != 0) {
         lldb::SBThread thread = impl->process.GetThreadByID(static_cast<lldb::tid_t>(threadId));
         if (thread.IsValid()) impl->process.SetSelectedThread(thread);
     }
     lldb::SBError error = impl->process.Continue();
-    std::fprintf(stderr, "[ENGINE_FLOW][continueProcess] ok=%d selected_lldb_tid=%llu err=%s\n",
-                 error.Success() ? 1 : 0, Tid(impl->process.GetSelectedThread()), ErrorText(error));
+    LogFlow("[ENGINE_FLOW][continueProcess] ok=%d selected_lldb_tid=%llu err=%s\n", error.Success() ? 1 : 0,
+            Tid(impl->process.GetSelectedThread()), ErrorText(error));
     return error.Success();
 }
 
 bool DebugEngine::ContinueProcess() { return ContinueProcess(0); }
 
 bool DebugEngine::StopProcess() {
-    std::fprintf(stderr, "[ENGINE_FLOW][stopProcess]\n");
+    LogFlow("[ENGINE_FLOW][stopProcess]\n");
     if (!impl->process.IsValid()) return false;
     lldb::SBError error = impl->process.Stop();
-    std::fprintf(stderr, "[ENGINE_FLOW][stopProcess] ok=%d\n", error.Success() ? 1 : 0);
+    LogFlow("[ENGINE_FLOW][stopProcess] ok=%d\n", error.Success() ? 1 : 0);
     return error.Success();
 }
 
 bool DebugEngine::StopProcess(int) { return StopProcess(); }
 
 bool DebugEngine::StepOver(int64_t threadId) {
-    const Clock::time_point start = Clock::now();
-    std::fprintf(stderr, "[ENGINE_FLOW][stepOver] threadId_arg=%lld (GetThreadByID vs selected)\n",
-                 static_cast<long long>(threadId));
+    const Stopwatch start;
+    LogFlow("[ENGINE_FLOW][stepOver] threadId_arg=%lld (GetThreadByID vs selected)\n",
+            static_cast<long long>(threadId));
     bool ready = false;
     lldb::SBThread thread = PrepareStep(*this, *impl, "stepOver", threadId, &ready);
     if (!ready) return false;
     if (!thread.IsValid()) {
-        std::fprintf(stderr, "[ENGINE_FLOW][stepOver] FAIL no valid SBThread after resolve\n");
+        LogFlow("[ENGINE_FLOW][stepOver] FAIL no valid SBThread after resolve\n");
         return false;
     }
     lldb::SBError error;
     thread.StepOver(kOnlyDuringStepping, error);
-    std::fprintf(stderr, "[ENGINE_FLOW][stepOver] ok=%d lldb_tid=%llu err=%s\n", error.Success() ? 1 : 0, Tid(thread),
-                 ErrorText(error));
-    LogStepTimingMs("StepOver", MsSince(start));
+    LogFlow("[ENGINE_FLOW][stepOver] ok=%d lldb_tid=%llu err=%s\n", error.Success() ? 1 : 0, Tid(thread),
+            ErrorText(error));
+    LogStepTiming("StepOver", start);
     return error.Success();
 }
 
 bool DebugEngine::StepOver() { return StepOver(0); }
 
 bool DebugEngine::StepInto(int64_t threadId) {
-    const Clock::time_point start = Clock::now();
-    std::fprintf(stderr, "[ENGINE_FLOW][stepInto] threadId_arg=%lld -> resolve thread then StepInto\n",
-                 static_cast<long long>(threadId));
+    const Stopwatch start;
+    LogFlow("[ENGINE_FLOW][stepInto] threadId_arg=%lld -> resolve thread then StepInto\n",
+            static_cast<long long>(threadId));
     bool ready = false;
     lldb::SBThread thread = PrepareStep(*this, *impl, "stepInto", threadId, &ready);
     if (!ready) return false;
     if (!thread.IsValid()) {
-        std::fprintf(stderr, "[ENGINE_FLOW][stepInto] FAIL no valid thread\n");
+        LogFlow("[ENGINE_FLOW][stepInto] FAIL no valid thread\n");
         return false;
     }
     lldb::SBError error;
@@ -163,26 +154,25 @@ bool DebugEngine::StepInto(int64_t threadId) {
     // Asynchronous: this is the frame the step started from.
     lldb::SBFrame frame = thread.GetSelectedFrame();
     const char* fn = frame.IsValid() ? frame.GetFunctionName() : nullptr;
-    std::fprintf(stderr,
-                 "[ENGINE_FLOW][stepInto] done lldb_tid=%llu pc=0x%llx frame0_fn=%s (async; wait waitForEvent for "
-                 "stop)\n",
-                 Tid(thread), frame.IsValid() ? static_cast<unsigned long long>(frame.GetPC()) : 0ull,
-                 fn != nullptr ? fn : "?");
-    if (error.Fail()) std::fprintf(stderr, "[ENGINE_FLOW][stepInto] FAIL err=%s\n", ErrorText(error));
-    LogStepTimingMs("StepInto", MsSince(start));
+    LogFlow(
+        "[ENGINE_FLOW][stepInto] done lldb_tid=%llu pc=0x%llx frame0_fn=%s (async; wait waitForEvent for "
+        "stop)\n",
+        Tid(thread), frame.IsValid() ? static_cast<unsigned long long>(frame.GetPC()) : 0ull, fn != nullptr ? fn : "?");
+    if (error.Fail()) LogFlow("[ENGINE_FLOW][stepInto] FAIL err=%s\n", ErrorText(error));
+    LogStepTiming("StepInto", start);
     return error.Success();
 }
 
 bool DebugEngine::StepInto() { return StepInto(0); }
 
 bool DebugEngine::StepOut(int64_t threadId) {
-    std::fprintf(stderr, "[ENGINE_FLOW][stepOut] threadId_arg=%lld\n", static_cast<long long>(threadId));
+    LogFlow("[ENGINE_FLOW][stepOut] threadId_arg=%lld\n", static_cast<long long>(threadId));
     bool ready = false;
     lldb::SBThread thread = PrepareStep(*this, *impl, "stepOut", threadId, &ready);
     if (!thread.IsValid()) return false;
     lldb::SBError error;
     thread.StepOut(error);
-    std::fprintf(stderr, "[ENGINE_FLOW][stepOut] ok=%d lldb_tid=%llu\n", error.Success() ? 1 : 0, Tid(thread));
+    LogFlow("[ENGINE_FLOW][stepOut] ok=%d lldb_tid=%llu\n", error.Success() ? 1 : 0, Tid(thread));
     return error.Success();
 }
 
@@ -195,15 +185,15 @@ namespace {
 // One machine instruction on the resolved thread, into calls or over them.
 bool StepOneInstruction(DebugEngine& engine, DebugEngine::Impl& impl, int64_t threadId, bool over) {
     const char* tag = over ? "stepInstructionOver/nexti" : "stepInstructionInto/stepi";
-    std::fprintf(stderr, "[ENGINE_FLOW][%s] threadId_arg=%lld\n", tag, static_cast<long long>(threadId));
+    LogFlow("[ENGINE_FLOW][%s] threadId_arg=%lld\n", tag, static_cast<long long>(threadId));
     bool ready = false;
     lldb::SBThread thread =
         PrepareStep(engine, impl, over ? "stepInstructionOver" : "stepInstructionInto", threadId, &ready);
     if (!thread.IsValid()) return false;
     lldb::SBError error;
     thread.StepInstruction(over, error);
-    std::fprintf(stderr, "[ENGINE_FLOW][%s] sent lldb_tid=%llu\n", tag, Tid(thread));
-    if (error.Fail()) std::fprintf(stderr, "[ENGINE_FLOW][%s] FAIL err=%s\n", tag, ErrorText(error));
+    LogFlow("[ENGINE_FLOW][%s] sent lldb_tid=%llu\n", tag, Tid(thread));
+    if (error.Fail()) LogFlow("[ENGINE_FLOW][%s] FAIL err=%s\n", tag, ErrorText(error));
     return error.Success();
 }
 

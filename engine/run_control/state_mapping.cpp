@@ -22,16 +22,6 @@ int StopReasonFromLldb(int lldbReason) {
     }
 }
 
-std::string JoinDirectoryAndFilename(const char* directory, const char* filename) {
-    if (filename == nullptr || filename[0] == '\0') return "";
-    if (directory == nullptr || directory[0] == '\0') return filename;
-    std::string path = directory;
-    const char last = path.back();
-    if (last != '/' && last != '\\') path += '/';
-    path += filename;
-    return path;
-}
-
 std::string FileSpecToPath(const lldb::SBFileSpec& spec) {
     if (!spec.IsValid()) return "";
     char buffer[4096];

@@ -1,12 +1,12 @@
 // Engine object: construction, LLDB's once-per-process start, environment
 // handover, callback, detach and teardown.
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "session/engine_impl.h"
 #include "support/env_switches.h"
+#include "support/log.h"
 #include "session/process_rest.h"
 #include "session/python_home.h"
 #include "session/python_symbols.h"
@@ -77,7 +77,7 @@ bool DebugEngine::Detach() {
     // rest with every stop published; only then is it let go.
     const RestOutcome rest = BringProcessToRest(impl->process, impl->listener, kDetachRestBudgetMs);
     if (rest == RestOutcome::TimedOut) {
-        std::fprintf(stderr, "[ENGINE_FLOW][detach] WARN process did not come to rest in %dms\n", kDetachRestBudgetMs);
+        LogFlow("[ENGINE_FLOW][detach] WARN process did not come to rest in %dms\n", kDetachRestBudgetMs);
     }
     if (rest != RestOutcome::Gone) {
         lldb::SBError error = impl->process.Detach();

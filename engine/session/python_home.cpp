@@ -1,11 +1,11 @@
 #include "session/python_home.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "support/env_switches.h"
+#include "support/log.h"
 
 namespace lldb_debug {
 namespace {
@@ -44,10 +44,9 @@ bool ApplyDefaultPythonHomeFromDeveco(const PythonHomeSeam& seam) {
             }
         }
         if (FlagValueOn(seam.getEnv("LLDB_DEBUG_ENGINE_FLOW"))) {
-            std::fprintf(stderr,
-                         "[ENGINE_FLOW][ApplyDefaultWindowsPythonHomeFromDeveco] llvm_root=%s LLDB_PYTHON_HOME=%s\n",
-                         root.c_str(), pythonHome.c_str());
-            std::fflush(stderr);
+            LogWrite("[ENGINE_FLOW][ApplyDefaultWindowsPythonHomeFromDeveco] llvm_root=%s LLDB_PYTHON_HOME=%s\n",
+                     root.c_str(), pythonHome.c_str());
+            LogFlush();
         }
         return true;
     }

@@ -1,10 +1,10 @@
 // Platform, target, attach, process facts, search paths, script import and
 // interpreter commands.
-#include <cstdio>
 
 #include "session/command_quoting.h"
 #include "session/engine_impl.h"
 #include "support/env_switches.h"
+#include "support/log.h"
 
 namespace lldb_debug {
 namespace {
@@ -141,10 +141,10 @@ bool DebugEngine::ImportKotlinScript(const std::string& scriptPath, std::string*
     const CommandOutcome outcome = RunCommand(impl->debugger, command);
     if (output != nullptr) *output = CollectOutput(outcome);
     if (!outcome.succeeded) {
-        std::fprintf(stderr, "[LLDB_IMPORT] failed cmd=%s\n", command.c_str());
-        if (!outcome.output.empty()) std::fprintf(stderr, "[LLDB_IMPORT] stdout: %s\n", outcome.output.c_str());
-        if (!outcome.error.empty()) std::fprintf(stderr, "[LLDB_IMPORT] stderr: %s\n", outcome.error.c_str());
-        std::fflush(stderr);
+        LogWrite("[LLDB_IMPORT] failed cmd=%s\n", command.c_str());
+        if (!outcome.output.empty()) LogWrite("[LLDB_IMPORT] stdout: %s\n", outcome.output.c_str());
+        if (!outcome.error.empty()) LogWrite("[LLDB_IMPORT] stderr: %s\n", outcome.error.c_str());
+        LogFlush();
     }
     return outcome.succeeded;
 }

@@ -1,19 +1,12 @@
 // Threads and frames: listings with capped frame previews, whole stacks, counts,
 // id-to-position look-up, and LLDB's selected thread and frame.
-#include <chrono>
-#include <cstdio>
-
 #include "support/diagnostics.h"
 #include "session/engine_impl.h"
-#include "support/env_switches.h"
 #include "stack/stack_frames.h"
+#include "stack/stop_info.h"
 
 namespace lldb_debug {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) { return KotlinTypeElapsedMs(start, Clock::now()); }
 
 // How a frame-row builder differs from the others.
 struct RowStyle {
@@ -96,20 +89,17 @@ void FillThreadMetadataFromSbThread(lldb::SBThread& thread, Thread& out) {
     out.indexId = thread.GetIndexID();
     if (const char* name = thread.GetName()) out.name = name;
     if (const char* queue = thread.GetQueueName()) out.queueName = queue;
-    out.stopReason = static_cast<StopReason>(StopReasonFromLldb(static_cast<int>(thread.GetStopReason())));
-    out.stopInfo.reason = out.stopReason;
-    const size_t data = thread.GetStopReasonDataCount();
-    if (data >= 1) out.stopInfo.breakpointId = static_cast<int32_t>(thread.GetStopReasonDataAtIndex(0));
-    if (data >= 2) out.stopInfo.watchpointId = static_cast<int32_t>(thread.GetStopReasonDataAtIndex(1));
+    out.stopInfo = ReadStopInfo(thread, static_cast<int>(thread.GetStopReason()));
+    out.stopReason = out.stopInfo.reason;
 }
 
 std::vector<Thread> CollectProcessThreads(lldb::SBProcess process, uint32_t maxFramesPerThread, uint32_t maxThreads) {
-    const Clock::time_point start = Clock::now();
+    const Stopwatch start;
     std::vector<Thread> result;
     if (!process.IsValid()) return result;
     const uint32_t n = process.GetNumThreads();
-    std::fprintf(stderr, "[ENGINE_FLOW][getThreads] numThreads=%u maxFramesPerThread=%u maxThreads=%u\n", n,
-                 maxFramesPerThread, maxThreads);
+    LogFlow("[ENGINE_FLOW][getThreads] numThreads=%u maxFramesPerThread=%u maxThreads=%u\n", n, maxFramesPerThread,
+            maxThreads);
     const uint32_t visited = (maxThreads != 0 && maxThreads < n) ? maxThreads : n;
     result.reserve(visited);
     for (uint32_t position = 0; position < visited; ++position) {
@@ -130,12 +120,12 @@ std::vector<Thread> CollectProcessThreads(lldb::SBProcess process, uint32_t maxF
         }
         result.push_back(std::move(thread));
     }
-    std::fprintf(stderr, "[ENGINE_FLOW][getThreads] -> threads=%zu\n", result.size());
-    LogStepTimingMs("CollectProcessThreads", MsSince(start));
-    if (LldbDebugStepTiming()) {
-        std::fprintf(stderr, "[TIMING][step] CollectProcessThreads threads=%zu maxFramesPerThread=%u maxThreads=%u\n",
-                     result.size(), maxFramesPerThread, maxThreads);
-        std::fflush(stderr);
+    LogFlow("[ENGINE_FLOW][getThreads] -> threads=%zu\n", result.size());
+    LogStepTiming("CollectProcessThreads", start);
+    if (LogChannelOn(LogChannel::StepTiming)) {
+        LogWrite("[TIMING][step] CollectProcessThreads threads=%zu maxFramesPerThread=%u maxThreads=%u\n",
+                 result.size(), maxFramesPerThread, maxThreads);
+        LogFlush();
     }
     return result;
 }
@@ -144,7 +134,7 @@ std::vector<Thread> CollectProcessThreads(lldb::SBProcess process, uint32_t maxF
 
 void FillFramesFromThread(lldb::SBThread& thread, std::vector<Frame>& frames, uint32_t frameCap,
                           int32_t* totalFrames, bool* truncated) {
-    const Clock::time_point start = Clock::now();
+    const Stopwatch start;
     frames.clear();
     if (totalFrames != nullptr) *totalFrames = 0;
     if (truncated != nullptr) *truncated = false;
@@ -161,11 +151,11 @@ void FillFramesFromThread(lldb::SBThread& thread, std::vector<Frame>& frames, ui
         frames.reserve(n);
         for (uint32_t i = 0; i < n; ++i) AppendLldbFrameRow(thread, i, frames);
     }
-    LogStepTimingMs("FillFramesFromThread", MsSince(start));
-    if (LldbDebugStepTiming()) {
-        std::fprintf(stderr, "[TIMING][step] FillFramesFromThread collected=%zu cap=%u truncated=%d lazy_total=%d\n",
-                     frames.size(), frameCap, cut ? 1 : 0, frameCap != 0 ? 1 : 0);
-        std::fflush(stderr);
+    LogStepTiming("FillFramesFromThread", start);
+    if (LogChannelOn(LogChannel::StepTiming)) {
+        LogWrite("[TIMING][step] FillFramesFromThread collected=%zu cap=%u truncated=%d lazy_total=%d\n", frames.size(),
+                 frameCap, cut ? 1 : 0, frameCap != 0 ? 1 : 0);
+        LogFlush();
     }
 }
 
@@ -182,14 +172,14 @@ std::vector<Frame> DebugEngine::GetFrames(int32_t position) const {
     if (!impl->process.IsValid()) return rows;
     lldb::SBThread thread = impl->process.GetThreadAtIndex(static_cast<size_t>(position));
     if (!thread.IsValid()) {
-        std::fprintf(stderr, "[ENGINE_FLOW][getFrames] threadIndexId=%d -> invalid thread\n", position);
+        LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d -> invalid thread\n", position);
         return rows;
     }
     const uint32_t n = thread.GetNumFrames();
     rows.reserve(n);
     for (uint32_t i = 0; i < n; ++i) AppendGetFramesRow(thread, i, rows);
-    std::fprintf(stderr, "[ENGINE_FLOW][getFrames] threadIndexId=%d lldb_tid=%llu -> frames=%zu\n", position,
-                 static_cast<unsigned long long>(thread.GetThreadID()), rows.size());
+    LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d lldb_tid=%llu -> frames=%zu\n", position,
+            static_cast<unsigned long long>(thread.GetThreadID()), rows.size());
     return rows;
 }
 
@@ -216,73 +206,72 @@ int32_t DebugEngine::GetSelectedThreadId() const {
     if (!impl->process.IsValid()) return 0;
     lldb::SBThread thread = impl->process.GetSelectedThread();
     const int32_t id = thread.IsValid() ? static_cast<int32_t>(thread.GetThreadID()) : 0;
-    std::fprintf(stderr, "[ENGINE_FLOW][getSelectedThreadId] -> %d\n", id);
+    LogFlow("[ENGINE_FLOW][getSelectedThreadId] -> %d\n", id);
     return id;
 }
 
 bool DebugEngine::SetSelectedThread(int32_t position) {
-    std::fprintf(stderr, "[ENGINE_FLOW][setSelectedThread] threadIndexId=%d\n", position);
+    LogFlow("[ENGINE_FLOW][setSelectedThread] threadIndexId=%d\n", position);
     if (!impl->process.IsValid()) return false;
     lldb::SBThread thread = impl->process.GetThreadAtIndex(static_cast<size_t>(position));
     if (!thread.IsValid()) {
-        std::fprintf(stderr, "[ENGINE_FLOW][setSelectedThread] FAIL invalid threadIndexId\n");
+        LogFlow("[ENGINE_FLOW][setSelectedThread] FAIL invalid threadIndexId\n");
         return false;
     }
     impl->process.SetSelectedThread(thread);
-    std::fprintf(stderr, "[ENGINE_FLOW][setSelectedThread] ok lldb_tid=%llu indexID=%u\n",
-                 static_cast<unsigned long long>(thread.GetThreadID()), thread.GetIndexID());
+    LogFlow("[ENGINE_FLOW][setSelectedThread] ok lldb_tid=%llu indexID=%u\n",
+            static_cast<unsigned long long>(thread.GetThreadID()), thread.GetIndexID());
     return true;
 }
 
 bool DebugEngine::SetSelectedThreadByThreadId(int32_t threadId) {
-    std::fprintf(stderr, "[ENGINE_FLOW][setSelectedThreadByThreadId] lldb_tid=%d\n", threadId);
+    LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] lldb_tid=%d\n", threadId);
     if (threadId == 0 || !impl->process.IsValid()) return false;
     lldb::SBThread thread = impl->process.GetThreadByID(static_cast<lldb::tid_t>(static_cast<int64_t>(threadId)));
     if (!thread.IsValid()) return false;
     impl->process.SetSelectedThread(thread);
-    std::fprintf(stderr, "[ENGINE_FLOW][setSelectedThreadByThreadId] ok indexID=%u\n", thread.GetIndexID());
+    LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] ok indexID=%u\n", thread.GetIndexID());
     return true;
 }
 
 bool DebugEngine::SetSelectedThreadByIndexId(int32_t indexId) {
-    std::fprintf(stderr, "[ENGINE_FLOW][setSelectedThreadByIndexId] indexID=%d\n", indexId);
+    LogFlow("[ENGINE_FLOW][setSelectedThreadByIndexId] indexID=%d\n", indexId);
     if (!impl->process.IsValid()) return false;
     const bool ok = impl->process.SetSelectedThreadByIndexID(static_cast<uint32_t>(indexId));
-    std::fprintf(stderr, "[ENGINE_FLOW][setSelectedThreadByIndexId] ok=%d\n", ok ? 1 : 0);
+    LogFlow("[ENGINE_FLOW][setSelectedThreadByIndexId] ok=%d\n", ok ? 1 : 0);
     return ok;
 }
 
 bool DebugEngine::SetSelectedFrame(int32_t position, int32_t frameIndex) {
-    std::fprintf(stderr, "[ENGINE_FLOW][setSelectedFrame] threadIndexId=%d frameIndex=%d\n", position, frameIndex);
+    LogFlow("[ENGINE_FLOW][setSelectedFrame] threadIndexId=%d frameIndex=%d\n", position, frameIndex);
     if (!impl->process.IsValid()) return false;
     lldb::SBThread thread = impl->process.GetThreadAtIndex(static_cast<size_t>(position));
     if (!thread.IsValid()) {
-        std::fprintf(stderr, "[ENGINE_FLOW][setSelectedFrame] FAIL invalid thread\n");
+        LogFlow("[ENGINE_FLOW][setSelectedFrame] FAIL invalid thread\n");
         return false;
     }
     // The thread stays selected even when the frame turns out invalid.
     impl->process.SetSelectedThread(thread);
     lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));
     if (!frame.IsValid()) {
-        std::fprintf(stderr, "[ENGINE_FLOW][setSelectedFrame] FAIL invalid frame\n");
+        LogFlow("[ENGINE_FLOW][setSelectedFrame] FAIL invalid frame\n");
         return false;
     }
     thread.SetSelectedFrame(static_cast<uint32_t>(frameIndex));
     const char* fn = frame.GetFunctionName();
-    std::fprintf(stderr, "[ENGINE_FLOW][setSelectedFrame] ok lldb_tid=%llu pc=0x%llx fn=%s\n",
-                 static_cast<unsigned long long>(thread.GetThreadID()), static_cast<unsigned long long>(frame.GetPC()),
-                 fn != nullptr ? fn : "?");
+    LogFlow("[ENGINE_FLOW][setSelectedFrame] ok lldb_tid=%llu pc=0x%llx fn=%s\n",
+            static_cast<unsigned long long>(thread.GetThreadID()), static_cast<unsigned long long>(frame.GetPC()),
+            fn != nullptr ? fn : "?");
     return true;
 }
 
 bool DebugEngine::SetSelectedThreadAndFrame(int32_t threadId, int32_t frameIndex) {
-    std::fprintf(stderr, "[ENGINE_FLOW][setSelectedThreadAndFrame] lldb_tid=%d frameIndex=%d\n", threadId, frameIndex);
+    LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] lldb_tid=%d frameIndex=%d\n", threadId, frameIndex);
     if (!SetSelectedThreadByThreadId(threadId)) return false;
     const int32_t position = FindThreadProcessIndexByLldbId(impl->process, threadId);
     if (position == -1) return false;
     const bool ok = SetSelectedFrame(position, frameIndex);
-    std::fprintf(stderr, "[ENGINE_FLOW][setSelectedThreadAndFrame] resolved threadIndex=%d ok=%d\n", position,
-                 ok ? 1 : 0);
+    LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] resolved threadIndex=%d ok=%d\n", position, ok ? 1 : 0);
     return ok;
 }
 

@@ -1,7 +1,10 @@
-// Tagged diagnostic lines on standard error: step timing, source paths, stop snapshot.
+// Diagnostic lines that read LLDB objects: source paths and the stop snapshot.
+// Plain lines and their switches live in support/log.h.
 #pragma once
 
 #include <string>
+
+#include "support/log.h"
 
 namespace lldb {
 class SBFileSpec;
@@ -11,7 +14,6 @@ class SBThread;
 
 namespace lldb_debug {
 
-void LogStepTimingMs(const char* label, double ms);
 void LogLineEntryFilespec(const char* tag, int index, const lldb::SBFileSpec& fileSpec,
                           const std::string& resolvedPath);
 void LogStopSnapshot(lldb::SBProcess& process, const char* tag, lldb::SBThread* triggerThread, int bpHint);

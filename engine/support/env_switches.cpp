@@ -41,12 +41,6 @@ bool LldbKotlinRuntimeTypeEnabled() { return EnvOffSwitch("LLDB_KOTLIN_RUNTIME_T
 bool LldbKotlinMemoryFqcnEnabled() { return EnvOffSwitch("LLDB_KOTLIN_MEMORY_FQCN"); }
 bool LldbKotlinMemoryFieldsEnabled() { return EnvOffSwitch("LLDB_KOTLIN_MEMORY_FIELDS"); }
 
-double KotlinTypeElapsedMs(std::chrono::steady_clock::time_point start,
-                           std::chrono::steady_clock::time_point end) {
-    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()) /
-           1000000.0;
-}
-
 void SetProcessEnv(const char* name, const char* value) {
 #ifdef _WIN32
     _putenv_s(name, value);

@@ -2,8 +2,9 @@
 // so the Java side can flip them at run time through the environment handover.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
+
+#include "support/stopwatch.h"  // KotlinTypeElapsedMs, which timing lines use with these switches
 
 namespace lldb_debug {
 
@@ -29,9 +30,6 @@ bool LldbDebugKotlinTypeResolve();
 bool LldbKotlinRuntimeTypeEnabled();
 bool LldbKotlinMemoryFqcnEnabled();
 bool LldbKotlinMemoryFieldsEnabled();
-
-double KotlinTypeElapsedMs(std::chrono::steady_clock::time_point start,
-                           std::chrono::steady_clock::time_point end);
 
 // Sets one variable in the host process environment, overwriting.
 void SetProcessEnv(const char* name, const char* value);

@@ -1,20 +1,14 @@
 #include "variables/display_formatting.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "kotlin/kotlin_object_decoding.h"
+#include "support/ascii_case.h"
 
 namespace lldb_debug {
 namespace {
-
-std::string Lower(const char* text) {
-    std::string out = text != nullptr ? text : "";
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
@@ -76,12 +70,12 @@ bool TypeLowerEndsWith(const std::string& lower, const char* suffix) {
     return lower.size() >= n && lower.compare(lower.size() - n, n, suffix) == 0;
 }
 
-bool TypeLooksBoolean(const char* t) { return !Empty(t) && Contains(Lower(t), "bool"); }
-bool ParentLooksBoolean(const char* p) { return !Empty(p) && Contains(Lower(p), "boolean"); }
+bool TypeLooksBoolean(const char* t) { return !Empty(t) && Contains(AsciiLower(t), "bool"); }
+bool ParentLooksBoolean(const char* p) { return !Empty(p) && Contains(AsciiLower(p), "boolean"); }
 
 bool TypeLooksKotlinByte(const char* t) {
     if (Empty(t)) return false;
-    const std::string lower = Lower(t);
+    const std::string lower = AsciiLower(t);
     return EqualsAny(lower, {"byte", "int8_t", "schar", "signed char"}) || Contains(lower, "kotlin.byte") ||
            (lower.size() > 4 && TypeLowerEndsWith(lower, ".byte"));
 }
@@ -94,7 +88,7 @@ bool IsNullPointerValue(const char* v) {
     return true;
 }
 
-bool IsKotlinEmptySingletonCollectionType(const char* t) { return !Empty(t) && Contains(Lower(t), "emptylist"); }
+bool IsKotlinEmptySingletonCollectionType(const char* t) { return !Empty(t) && Contains(AsciiLower(t), "emptylist"); }
 
 bool KotlinBoxedScalarCppPrimitiveNameMatch(const std::string& lower) {
     return EqualsAny(lower, {"int", "long", "char", "bool", "byte", "short", "float", "double", "boolean", "long long"});
@@ -115,7 +109,7 @@ bool KotlinBoxedScalarKotlinUnsignedSuffixMatch(const std::string& lower) {
 
 bool KotlinBoxedScalarNeverExpand(const char* t) {
     if (Empty(t)) return false;
-    std::string lower = Lower(t);
+    std::string lower = AsciiLower(t);
     while (!lower.empty() && lower.back() == '?') lower.pop_back();
     return IsScalarTypeName(lower);
 }
@@ -205,9 +199,9 @@ std::string KotlinCharDisplayFromCodeUnit(uint16_t c) {
 
 std::string FormatKotlinCharDisplay(const char* typeName, const char* name, const char* value, const char* summary) {
     if (Empty(typeName)) return "";
-    const std::string lower = Lower(typeName);
+    const std::string lower = AsciiLower(typeName);
     const bool isChar = lower == "char" || Contains(lower, "kotlin.char") || TypeLowerEndsWith(lower, ".char") ||
-                        ((lower == "short" || lower == "int16_t") && !Empty(name) && Contains(Lower(name), "char"));
+                        ((lower == "short" || lower == "int16_t") && !Empty(name) && Contains(AsciiLower(name), "char"));
     if (!isChar) return "";
     for (const char* candidate : {value, summary}) {
         if (candidate == nullptr) break;
@@ -235,7 +229,7 @@ std::string FormatDisplayValueWith(const FormatDisplayValueParams& p,
             if ((v[0] == '0' || v[0] == '1') && (v[1] == '\0' || v[1] == ' ')) return v[0] == '0' ? "false" : "true";
         }
     }
-    const std::string lowerType = Lower(p.typeName);
+    const std::string lowerType = AsciiLower(p.typeName);
     uint8_t byte = 0;
     if (lowerType == "unsigned char" || lowerType == "uint8_t" || Contains(lowerType, "kotlin.ubyte") ||
         TypeLowerEndsWith(lowerType, ".ubyte")) {
@@ -263,9 +257,9 @@ std::string FormatDisplayValue(const FormatDisplayValueParams& p) {
 
 VariableCategory VariableCategoryFromTypeName(const char* typeName, const char* value) {
     if (Empty(typeName)) return VariableCategory::Other;
-    const std::string t = Lower(typeName);
+    const std::string t = AsciiLower(typeName);
     if (value != nullptr) {
-        if (Contains(t, "objheader") && Contains(Lower(value), "sequence")) return VariableCategory::Sequence;
+        if (Contains(t, "objheader") && Contains(AsciiLower(value), "sequence")) return VariableCategory::Sequence;
         if (value[0] == '0' && (value[1] == 'x' || value[1] == 'X') && value[2] != '\0' && IsNullPointerValue(value)) {
             return VariableCategory::NullPointer;
         }

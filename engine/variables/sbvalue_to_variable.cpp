@@ -1,13 +1,9 @@
 // One LLDB value -> one variable record: Kotlin runtime type, Kotlin-style display
 // value and the expansion decision, with an optional per-step timing line.
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
-
 #include "variables/display_formatting.h"
 #include "support/env_switches.h"
+#include "support/log.h"
+#include "support/ascii_case.h"
 #include "kotlin/kotlin_field_storage.h"
 #include "kotlin/kotlin_memory_objects.h"
 #include "kotlin/kotlin_object_decoding.h"
@@ -15,31 +11,6 @@
 #include "variables/variable_ids.h"
 
 namespace lldb_debug {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void WriteToStderr(const char* format, va_list args) {
-    std::vfprintf(stderr, format, args);
-}
-
-}  // namespace
-
-void LogVariableFlow(const char* format, ...) {
-    if (!LldbDebugVariableFlow()) return;
-    va_list args;
-    va_start(args, format);
-    WriteToStderr(format, args);
-    va_end(args);
-}
-
-void LogVariableFlowDiag(const char* format, ...) {
-    if (!VariableDiagVerbose()) return;
-    va_list args;
-    va_start(args, format);
-    WriteToStderr(format, args);
-    va_end(args);
-}
 
 ValueType ValueTypeFromLldb(int lldbValueType) {
     static const ValueType kMap[] = {ValueType::Global,        ValueType::Static,  ValueType::Argument,
@@ -64,9 +35,7 @@ void ApplyExpandAndCategoryRules(Variable& r, lldb::SBType& type, VariableCatego
     if (category != VariableCategory::Primitive && category != VariableCategory::String && r.numChildren == 0 &&
         !r.value.empty() && !IsKotlinEmptySingletonCollectionType(r.type.c_str()) && type.IsValid() &&
         !IsBuiltinScalar(type)) {
-        std::string lower = r.value;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower != "null") {
+        if (AsciiLower(r.value) != "null") {
             r.hasChildren = true;
             r.numChildren = 1;
         }
@@ -135,8 +104,8 @@ namespace {
 // of IsInScope (true), which is a locking query of its own.
 Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& variableId,
                       const std::string& parentTypeName, bool scalarStorage, bool knownInScope = false) {
-    const bool timing = LldbDebugSbvalueToVarTiming();
-    const auto start = Clock::now();
+    // Phase times for the optional timing line; no clock is read while it is off.
+    Stopwatch watch(LogChannelOn(LogChannel::SbvalueToVarTiming));
     Variable record;
     // Name and static type are the same with or without the synthetic form;
     // reading them without keeps the formatter script asleep for objects that
@@ -145,40 +114,39 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
     const char* rawName = v.GetName();
     if (rawName != nullptr) record.name = rawName;
 
-    auto t0 = Clock::now();
+    watch.LapMs();
     lldb::SBType staticSbType = v.GetType();
     const std::string staticTypeName = SbValueTypeDisplayString(v, staticSbType);
-    auto t1 = Clock::now();
+    const double staticTypeMs = watch.LapMs();
     Variable decoded;
     KotlinRuntimePath decodedPath = KotlinRuntimePath::Unset;
     if (KotlinMemoryVariable(frame, v, staticSbType, staticTypeName, variableId, &decoded, &decodedPath)) {
         // Diagnostic mode still compares every source of the type name.
-        if (LldbDebugKotlinTypeResolve()) {
+        if (LogChannelOn(LogChannel::KotlinTypeResolve)) {
             raw.Restore();
             (void)ResolveKotlinType(frame, v, staticTypeName, false);
         }
-        if (timing) {
-            std::fprintf(stderr,
-                         "[TIMING] SbValueToVariable name=%s id=%s kotlinRuntimePath=%s total_ms=%.3f staticType_ms=%.3f "
-                         "nonSynthetic_ms=0.000 resolveKotlinType_ms=%.3f getSummary_ms=0.000 getValue_ms=0.000 "
-                         "formatDisplay_ms=0.000 loadAddress_ms=0.000 valueTypeEnum_ms=0.000 varCategory_ms=0.000 "
-                         "mightHaveChildren_ms=0.000 getNumChildren_ms=0.000 isInScope_ms=0.000\n",
-                         rawName != nullptr ? rawName : "?", variableId.c_str(), KotlinRuntimePathLabel(decodedPath),
-                         KotlinTypeElapsedMs(start, Clock::now()), KotlinTypeElapsedMs(t0, t1),
-                         KotlinTypeElapsedMs(t1, Clock::now()));
-            std::fflush(stderr);
+        if (watch.on()) {
+            const double decodeMs = watch.LapMs();
+            LogWrite(
+                "[TIMING] SbValueToVariable name=%s id=%s kotlinRuntimePath=%s total_ms=%.3f staticType_ms=%.3f "
+                "nonSynthetic_ms=0.000 resolveKotlinType_ms=%.3f getSummary_ms=0.000 getValue_ms=0.000 "
+                "formatDisplay_ms=0.000 loadAddress_ms=0.000 valueTypeEnum_ms=0.000 varCategory_ms=0.000 "
+                "mightHaveChildren_ms=0.000 getNumChildren_ms=0.000 isInScope_ms=0.000\n",
+                rawName != nullptr ? rawName : "?", variableId.c_str(), KotlinRuntimePathLabel(decodedPath),
+                watch.ElapsedMs(), staticTypeMs, decodeMs);
+            LogFlush();
         }
         return decoded;
     }
     raw.Restore();
     lldb::SBValue nonSynthetic = v.GetNonSyntheticValue();
     if (!nonSynthetic.IsValid()) nonSynthetic = v;
-    auto t2 = Clock::now();
-    const double staticTypeMs = KotlinTypeElapsedMs(t0, t1);
-    const double nonSyntheticMs = KotlinTypeElapsedMs(t1, t2);
+    const double nonSyntheticMs = watch.LapMs();
 
-    KotlinTypeResolution resolution = ResolveKotlinType(frame, v, nonSynthetic, staticSbType, staticTypeName, timing);
-    auto t3 = Clock::now();
+    KotlinTypeResolution resolution =
+        ResolveKotlinType(frame, v, nonSynthetic, staticSbType, staticTypeName, watch.on());
+    const double resolveMs = watch.LapMs();
     record.type = resolution.typeName;
 
     const char* summaryText = nullptr;
@@ -187,9 +155,9 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
     } else {
         summaryText = nonSynthetic.GetSummary();
     }
-    auto t4 = Clock::now();
+    const double summaryMs = watch.LapMs();
     const char* valueText = v.GetValue();
-    auto t5 = Clock::now();
+    const double valueMs = watch.LapMs();
 
     const bool objectReference = TypeLooksObjheaderPtr(staticTypeName.c_str());
     // A null reference shows "null" whatever the display rules say (one of them
@@ -214,7 +182,7 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
         const std::string boxed = KotlinBoxedScalarText(v, resolution.typeName);
         if (!boxed.empty()) display = boxed;
     }
-    auto t6 = Clock::now();
+    const double displayMs = watch.LapMs();
 
     if (nullReference) {
         record.value = "null";
@@ -225,42 +193,39 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
     }
     if (summaryText != nullptr) record.summary = summaryText;
 
-    auto t7 = Clock::now();
+    watch.LapMs();
     record.address = v.GetLoadAddress();
-    auto t8 = Clock::now();
+    const double addressMs = watch.LapMs();
     record.valueType = ValueTypeFromLldb(static_cast<int>(v.GetValueType()));
-    auto t9 = Clock::now();
+    const double valueTypeMs = watch.LapMs();
     const VariableCategory category = VariableCategoryFromTypeName(record.type.c_str(), valueText);
-    auto t10 = Clock::now();
+    const double categoryMs = watch.LapMs();
     record.hasChildren = v.MightHaveChildren();
-    auto t11 = Clock::now();
+    const double mightHaveChildrenMs = watch.LapMs();
     record.numChildren = v.GetNumChildren();
-    auto t12 = Clock::now();
+    const double numChildrenMs = watch.LapMs();
     ApplyExpandAndCategoryRules(record, staticSbType, category, staticTypeName.c_str());
     if (scalarStorage) {
         record.hasChildren = false;
         record.numChildren = 0;
     }
-    auto t13 = Clock::now();
+    watch.LapMs();
     record.isInScope = knownInScope || v.IsInScope();
-    auto t14 = Clock::now();
+    const double inScopeMs = watch.LapMs();
     record.valueChanged = false;
     record.variableId = variableId;
     record.category = category;
 
-    if (timing) {
-        std::fprintf(stderr,
-                     "[TIMING] SbValueToVariable name=%s id=%s kotlinRuntimePath=%s total_ms=%.3f staticType_ms=%.3f "
-                     "nonSynthetic_ms=%.3f resolveKotlinType_ms=%.3f getSummary_ms=%.3f getValue_ms=%.3f "
-                     "formatDisplay_ms=%.3f loadAddress_ms=%.3f valueTypeEnum_ms=%.3f varCategory_ms=%.3f "
-                     "mightHaveChildren_ms=%.3f getNumChildren_ms=%.3f isInScope_ms=%.3f\n",
-                     rawName != nullptr ? rawName : "?", variableId.c_str(), KotlinRuntimePathLabel(resolution.path),
-                     KotlinTypeElapsedMs(start, Clock::now()), staticTypeMs, nonSyntheticMs,
-                     KotlinTypeElapsedMs(t2, t3), KotlinTypeElapsedMs(t3, t4), KotlinTypeElapsedMs(t4, t5),
-                     KotlinTypeElapsedMs(t5, t6), KotlinTypeElapsedMs(t7, t8), KotlinTypeElapsedMs(t8, t9),
-                     KotlinTypeElapsedMs(t9, t10), KotlinTypeElapsedMs(t10, t11), KotlinTypeElapsedMs(t11, t12),
-                     KotlinTypeElapsedMs(t13, t14));
-        std::fflush(stderr);
+    if (watch.on()) {
+        LogWrite(
+            "[TIMING] SbValueToVariable name=%s id=%s kotlinRuntimePath=%s total_ms=%.3f staticType_ms=%.3f "
+            "nonSynthetic_ms=%.3f resolveKotlinType_ms=%.3f getSummary_ms=%.3f getValue_ms=%.3f "
+            "formatDisplay_ms=%.3f loadAddress_ms=%.3f valueTypeEnum_ms=%.3f varCategory_ms=%.3f "
+            "mightHaveChildren_ms=%.3f getNumChildren_ms=%.3f isInScope_ms=%.3f\n",
+            rawName != nullptr ? rawName : "?", variableId.c_str(), KotlinRuntimePathLabel(resolution.path),
+            watch.ElapsedMs(), staticTypeMs, nonSyntheticMs, resolveMs, summaryMs, valueMs, displayMs, addressMs,
+            valueTypeMs, categoryMs, mightHaveChildrenMs, numChildrenMs, inScopeMs);
+        LogFlush();
     }
     return record;
 }

@@ -1,5 +1,6 @@
 #include "variables/scalar_bytes_format.h"
 
+#include "support/hex_text.h"
 #include "variables/float_text.h"
 
 namespace lldb_debug {
@@ -45,10 +46,8 @@ void AppendQuotedChar(uint8_t c, std::string* out) {
     } else if (c >= 0x20 && c < 0x7f) {
         out->push_back(static_cast<char>(c));  // quote and backslash stay bare, as LLDB shows them
     } else {
-        static const char kHex[] = "0123456789abcdef";
         out->append("\\x");
-        out->push_back(kHex[c >> 4]);
-        out->push_back(kHex[c & 0xf]);
+        AppendHexByte(*out, c);
     }
     out->push_back('\'');
 }

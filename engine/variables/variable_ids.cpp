@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/hex_text.h"
+
 namespace lldb_debug {
 namespace {
 
@@ -30,14 +32,10 @@ int HexNibble(char c) {
 
 std::string MakeVariableId(int32_t threadIndex, int32_t frameIndex, int32_t varIndex, const std::vector<int32_t>& path,
                            const std::string& rootName) {
-    static const char kHex[] = "0123456789abcdef";
     std::string id = "T" + std::to_string(threadIndex) + "F" + std::to_string(frameIndex) + "V" + std::to_string(varIndex);
     if (!rootName.empty()) {
         id += "#" + std::to_string(rootName.size()) + ":";
-        for (unsigned char c : rootName) {
-            id += kHex[c >> 4];
-            id += kHex[c & 0xF];
-        }
+        for (unsigned char c : rootName) AppendHexByte(id, c);
     }
     for (size_t i = 0; i < path.size(); ++i) {
         id += i == 0 ? "C" : ".";

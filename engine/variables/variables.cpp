@@ -1,12 +1,10 @@
 // Frame variable pages (filtered once per frame, converted per page), variable
 // children by id, ranges of children and lookup by dotted name path.
-#include <chrono>
-#include <cinttypes>
 #include <cstdio>
 
 #include "variables/child_path.h"
 #include "session/engine_impl.h"
-#include "support/env_switches.h"
+#include "support/log.h"
 #include "kotlin/kotlin_field_storage.h"
 #include "kotlin/kotlin_memory_objects.h"
 #include "kotlin/kotlin_object_decoding.h"
@@ -16,8 +14,6 @@
 
 namespace lldb_debug {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const char* OrUnknown(const char* text) { return text != nullptr ? text : "?"; }
 std::string NameOf(lldb::SBValue& value) {
@@ -64,18 +60,18 @@ bool PickVariablesPageThreadAndFrame(lldb::SBProcess& process, int32_t t, int32_
                                      lldb::SBThread* thread, lldb::SBFrame* frame) {
     *thread = PickThread(process, t, label);
     if (!thread->IsValid()) {
-        std::fprintf(stderr, "[ENGINE_FLOW][getVariables] FAIL no thread T%d F%d (after %s)\n", t, f, *label);
+        LogFlow("[ENGINE_FLOW][getVariables] FAIL no thread T%d F%d (after %s)\n", t, f, *label);
         return false;
     }
     *frame = thread->GetFrameAtIndex(static_cast<uint32_t>(f));
     if (!frame->IsValid()) {
-        std::fprintf(stderr, "[ENGINE_FLOW][getVariables] FAIL invalid frame T%d F%d lldb_tid=%llu pick=%s\n", t, f,
-                     static_cast<unsigned long long>(thread->GetThreadID()), *label);
+        LogFlow("[ENGINE_FLOW][getVariables] FAIL invalid frame T%d F%d lldb_tid=%llu pick=%s\n", t, f,
+                static_cast<unsigned long long>(thread->GetThreadID()), *label);
         return false;
     }
-    std::fprintf(stderr, "[ENGINE_FLOW][getVariables] T%d F%d pick=%s lldb_tid=%llu pc=0x%llx fn=%s\n", t, f, *label,
-                 static_cast<unsigned long long>(thread->GetThreadID()),
-                 static_cast<unsigned long long>(frame->GetPC()), OrUnknown(frame->GetFunctionName()));
+    LogFlow("[ENGINE_FLOW][getVariables] T%d F%d pick=%s lldb_tid=%llu pc=0x%llx fn=%s\n", t, f, *label,
+            static_cast<unsigned long long>(thread->GetThreadID()), static_cast<unsigned long long>(frame->GetPC()),
+            OrUnknown(frame->GetFunctionName()));
     return true;
 }
 
@@ -89,16 +85,17 @@ struct LogVariablesPageRawLocalsDiagParams {
 };
 
 void LogVariablesPageRawLocalsDiag(const LogVariablesPageRawLocalsDiagParams& p) {
-    if (p.thread == nullptr || p.frame == nullptr || p.list == nullptr || !VariableDiagVerbose()) return;
-    std::fprintf(stderr, "[VAR_FLOW][getVariables] START lldb_tid=%llu T%d F%d fn=%s pc=0x%llx raw_count=%u\n",
-                 static_cast<unsigned long long>(p.thread->GetThreadID()), p.t, p.f,
-                 OrUnknown(p.frame->GetFunctionName()), static_cast<unsigned long long>(p.frame->GetPC()), p.rawCount);
+    if (p.thread == nullptr || p.frame == nullptr || p.list == nullptr) return;
+    if (!LogChannelOn(LogChannel::VariableChildrenDiag)) return;
+    LogWrite("[VAR_FLOW][getVariables] START lldb_tid=%llu T%d F%d fn=%s pc=0x%llx raw_count=%u\n",
+             static_cast<unsigned long long>(p.thread->GetThreadID()), p.t, p.f, OrUnknown(p.frame->GetFunctionName()),
+             static_cast<unsigned long long>(p.frame->GetPC()), p.rawCount);
     const uint32_t shown = p.rawCount < 24 ? p.rawCount : 24;
     for (uint32_t i = 0; i < shown; ++i) {
         lldb::SBValue value = FrameVariableAt(*p.list, i);
-        std::fprintf(stderr, "  raw[%u] -> %s\n", i, value.IsValid() ? OrUnknown(value.GetName()) : "?");
+        LogWrite("  raw[%u] -> %s\n", i, value.IsValid() ? OrUnknown(value.GetName()) : "?");
     }
-    if (p.rawCount > 24) std::fprintf(stderr, "  ... %u total raw locals\n", p.rawCount);
+    if (p.rawCount > 24) LogWrite("  ... %u total raw locals\n", p.rawCount);
 }
 
 // Every read of an SBValue that prefers dynamic types first asks the language
@@ -392,31 +389,32 @@ ListedChild ChildOf(ChildEnumeration& e, int32_t index) {
 // read afresh for this stop.
 lldb::SBValue ResolveIdRoot(DebugEngine::Impl& impl, lldb::SBThread& thread, lldb::SBFrame& frame, uint32_t fid,
                             uint32_t varIndex, const std::string& rootName, const std::vector<int32_t>& path) {
-    const bool flow = LldbDebugVariableFlow();
+    const bool flow = LogChannelOn(LogChannel::VariableFlow);
     lldb::SBValueList list = FrameVariables(frame);
     const uint32_t size = list.GetSize();
     if (flow) {
-        LogVariableFlow(
+        LogWrite(
             "[VAR_FLOW][resolveRoot] frame fn=%s pc=0x%llx vars.GetSize=%u varIndex=%d rootNameLock_len=%zu "
             "childPath_len=%zu\n",
             OrUnknown(frame.GetFunctionName()), static_cast<unsigned long long>(frame.GetPC()), size,
             static_cast<int>(varIndex), rootName.size(), path.size());
     }
     if (varIndex >= size) {
-        LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL varIndex out of range\n");
+        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][resolveRoot] FAIL varIndex out of range\n");
         return {};
     }
     uint32_t rootIndex = varIndex;
     lldb::SBValue frameValue = FrameVariableAt(list, varIndex);
     if (!frameValue.IsValid()) {
-        LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL GetValueAtIndex invalid\n");
+        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][resolveRoot] FAIL GetValueAtIndex invalid\n");
         return {};
     }
     if (!rootName.empty()) {
         const std::string got = NameOf(frameValue);
         if (got != rootName) {
-            LogVariableFlow("[VAR_FLOW][resolveRoot] name mismatch at index: want '%s' got '%s' -> scan by name\n",
-                            rootName.c_str(), got.c_str());
+            LogIf(LogChannel::VariableFlow,
+                  "[VAR_FLOW][resolveRoot] name mismatch at index: want '%s' got '%s' -> scan by name\n",
+                  rootName.c_str(), got.c_str());
             bool rebound = false;
             for (uint32_t k = 0; k < size; ++k) {
                 lldb::SBValue candidate = FrameVariableAt(list, k);
@@ -424,11 +422,13 @@ lldb::SBValue ResolveIdRoot(DebugEngine::Impl& impl, lldb::SBThread& thread, lld
                     frameValue = candidate;
                     rootIndex = k;
                     rebound = true;
-                    LogVariableFlow("[VAR_FLOW][resolveRoot] re-bound root at k=%u\n", k);
+                    LogIf(LogChannel::VariableFlow, "[VAR_FLOW][resolveRoot] re-bound root at k=%u\n", k);
                     break;
                 }
             }
-            if (!rebound) LogVariableFlow("[VAR_FLOW][resolveRoot] name re-scan FAILED (keep index root)\n");
+            if (!rebound) {
+                LogIf(LogChannel::VariableFlow, "[VAR_FLOW][resolveRoot] name re-scan FAILED (keep index root)\n");
+            }
         }
     }
     return RootForStop(impl, thread, fid, rootIndex, frameValue);
@@ -437,13 +437,13 @@ lldb::SBValue ResolveIdRoot(DebugEngine::Impl& impl, lldb::SBThread& thread, lld
 // The child path from step `from` on, starting at `start`, each step decided as
 // the listing of that parent decides.
 ListedChild WalkIdPath(lldb::SBFrame& frame, lldb::SBValue start, const std::vector<int32_t>& path, size_t from) {
-    const bool flow = LldbDebugVariableFlow();
+    const bool flow = LogChannelOn(LogChannel::VariableFlow);
     ListedChild current;
     current.value = start;
     if (flow) {
-        LogVariableFlow("[VAR_FLOW][resolveRoot] after root pick name='%s' type='%s' isPtr=%d numChildren=%u\n",
-                        NameOf(current.value).c_str(), OrUnknown(current.value.GetTypeName()),
-                        IsPointerValue(current.value) ? 1 : 0, current.value.GetNumChildren());
+        LogWrite("[VAR_FLOW][resolveRoot] after root pick name='%s' type='%s' isPtr=%d numChildren=%u\n",
+                 NameOf(current.value).c_str(), OrUnknown(current.value.GetTypeName()),
+                 IsPointerValue(current.value) ? 1 : 0, current.value.GetNumChildren());
     }
     size_t k = from;
     while (k < path.size()) {
@@ -453,32 +453,32 @@ ListedChild WalkIdPath(lldb::SBFrame& frame, lldb::SBValue start, const std::vec
         int32_t childIndex = 0;
         if (!current.scalarStorage) parent = DecideChildEnumeration(frame, current.value);
         if (current.scalarStorage || !ConsumeChildPath(parent.branch, path, k, &consumed, &childIndex)) {
-            LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL at path step %zu idx=%d\n", k, path[k]);
+            LogIf(LogChannel::VariableFlow, "[VAR_FLOW][resolveRoot] FAIL at path step %zu idx=%d\n", k, path[k]);
             return {};
         }
-        LogVariableFlow("[VAR_FLOW][resolveRoot] path[%zu] idx=%d -> %s child %d\n", k, path[k],
-                        ChildBranchLabel(parent.branch), childIndex);
+        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][resolveRoot] path[%zu] idx=%d -> %s child %d\n", k, path[k],
+              ChildBranchLabel(parent.branch), childIndex);
         current = ChildOf(parent, childIndex);
         if (!current.value.IsValid()) {
-            LogVariableFlow("[VAR_FLOW][resolveRoot] FAIL at path step %zu idx=%d\n", k, path[k]);
+            LogIf(LogChannel::VariableFlow, "[VAR_FLOW][resolveRoot] FAIL at path step %zu idx=%d\n", k, path[k]);
             return {};
         }
         k += consumed;
         if (flow) {
-            LogVariableFlow("[VAR_FLOW][resolveRoot] after step name='%s' numChildren=%u\n",
-                            NameOf(current.value).c_str(), current.value.GetNumChildren());
+            LogWrite("[VAR_FLOW][resolveRoot] after step name='%s' numChildren=%u\n", NameOf(current.value).c_str(),
+                     current.value.GetNumChildren());
         }
     }
-    LogVariableFlow("[VAR_FLOW][resolveRoot] OK\n");
+    LogIf(LogChannel::VariableFlow, "[VAR_FLOW][resolveRoot] OK\n");
     return current;
 }
 
 std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const std::string& id,
                                                   const ChildWindow& window) {
-    const bool timing = LldbDebugChildFetchTiming();
-    const auto start = Clock::now();
+    // Phase times for the optional timing lines; no clock is read while they are off.
+    Stopwatch watch(LogChannelOn(LogChannel::ChildFetchTiming));
     std::vector<Variable> out;
-    LogVariableFlow("[VAR_FLOW][getVariableChildren] START id=%s\n", id.c_str());
+    LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] START id=%s\n", id.c_str());
     lldb::SBProcess process = impl.process;
     if (!process.IsValid()) return out;
 
@@ -486,30 +486,32 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
     std::vector<int32_t> path;
     std::string rootName;
     if (!ParseVariableId(id, {&tid, &fid, &varIndex, &path, &rootName})) {
-        LogVariableFlow("[VAR_FLOW][getVariableChildren] ParseVariableId FAILED\n");
+        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] ParseVariableId FAILED\n");
         return out;
     }
-    if (LldbDebugVariableFlow()) {
-        std::fprintf(stderr, "[VAR_FLOW][getVariableChildren] parsed tid=%d fid=%d varIndex=%d rootNameLock_len=%zu path=[%s]\n",
-                     static_cast<int>(tid), static_cast<int>(fid), static_cast<int>(varIndex), rootName.size(),
-                     JoinPath(path).c_str());
+    if (LogChannelOn(LogChannel::VariableFlow)) {
+        LogWrite("[VAR_FLOW][getVariableChildren] parsed tid=%d fid=%d varIndex=%d rootNameLock_len=%zu path=[%s]\n",
+                 static_cast<int>(tid), static_cast<int>(fid), static_cast<int>(varIndex), rootName.size(),
+                 JoinPath(path).c_str());
     }
     // T0 names the selected thread, as on the page that issued the id.
     const char* label = "";
     lldb::SBThread thread = tid == 0 ? PickThread(process, 0, &label) : process.GetThreadAtIndex(tid);
     if (!thread.IsValid()) {
-        LogVariableFlow("[VAR_FLOW][getVariableChildren] GetThreadAtIndex(%d) invalid\n", static_cast<int>(tid));
+        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] GetThreadAtIndex(%d) invalid\n",
+              static_cast<int>(tid));
         return out;
     }
     lldb::SBFrame frame = thread.GetFrameAtIndex(fid);
     if (!frame.IsValid()) {
-        LogVariableFlow("[VAR_FLOW][getVariableChildren] GetFrameAtIndex(%d) invalid\n", static_cast<int>(fid));
+        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] GetFrameAtIndex(%d) invalid\n",
+              static_cast<int>(fid));
         return out;
     }
     // Counting the frames unwinds the whole stack: only for the log line.
-    if (LldbDebugVariableFlow()) {
-        LogVariableFlow("[VAR_FLOW][getVariableChildren] thread lldb_tid=%llu frames=%u\n",
-                        static_cast<unsigned long long>(thread.GetThreadID()), thread.GetNumFrames());
+    if (LogChannelOn(LogChannel::VariableFlow)) {
+        LogWrite("[VAR_FLOW][getVariableChildren] thread lldb_tid=%llu frames=%u\n",
+                 static_cast<unsigned long long>(thread.GetThreadID()), thread.GetNumFrames());
     }
 
     lldb::SBValue root = ResolveIdRoot(impl, thread, frame, fid, varIndex, rootName, path);
@@ -533,16 +535,17 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
         size_t walkFrom = 0;
         switch (memory.outcome) {
             case KotlinMemoryOutcome::Listed:
-                LogVariableFlow("[VAR_FLOW][getVariableChildren] KOTLIN_MEMORY branch id=%s out=%zu\n", id.c_str(),
-                                memory.children.size());
-                if (timing) {
-                    std::fprintf(stderr, "[TIMING] getVariableChildren branch=KOTLIN_MEMORY id=%s total_ms=%.3f n=%zu\n",
-                                 id.c_str(), KotlinTypeElapsedMs(start, Clock::now()), memory.children.size());
-                    std::fflush(stderr);
+                LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] KOTLIN_MEMORY branch id=%s out=%zu\n",
+                      id.c_str(), memory.children.size());
+                if (watch.on()) {
+                    LogWrite("[TIMING] getVariableChildren branch=KOTLIN_MEMORY id=%s total_ms=%.3f n=%zu\n",
+                             id.c_str(), watch.ElapsedMs(), memory.children.size());
+                    LogFlush();
                 }
                 return std::move(memory.children);
             case KotlinMemoryOutcome::Failed:
-                LogVariableFlowDiag("[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n", id.c_str());
+                LogIf(LogChannel::VariableChildrenDiag, "[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n",
+                      id.c_str());
                 return out;
             case KotlinMemoryOutcome::Handoff:
                 root = memory.handoff;
@@ -554,27 +557,26 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
         if (root.IsValid()) resolved = WalkIdPath(frame, root, path, walkFrom);
     }
     if (!resolved.value.IsValid()) {
-        LogVariableFlowDiag("[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n", id.c_str());
+        LogIf(LogChannel::VariableChildrenDiag, "[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n",
+              id.c_str());
         return out;
     }
     // A Kotlin scalar shown from its storage has nothing below it.
     if (resolved.scalarStorage) return out;
-    const auto resolvedAt = Clock::now();
+    const double resolveMs = watch.LapMs();
 
     ChildEnumeration e = DecideChildEnumeration(frame, resolved.value);
-    const auto pickedAt = Clock::now();
-    if (VariableDiagVerbose()) {
+    const double pickMs = watch.LapMs();
+    if (LogChannelOn(LogChannel::VariableChildrenDiag)) {
         lldb::SBValue ns = resolved.value.GetNonSyntheticValue();
         const bool switched = ns.IsValid() && ns.GetNumChildren() != e.resolvedCount;
-        LogVariableFlowDiag(
+        LogWrite(
             "[VAR_FLOW][getVariableChildren] enum id=%s fn=%s rootLock_len=%zu root=%s type=%s numChild(syn)=%u "
             "numChild(used)=%u nonSynSwitch=%d\n",
             id.c_str(), OrUnknown(frame.GetFunctionName()), rootName.size(), OrUnknown(e.enumValue.GetName()),
             OrUnknown(e.enumValue.GetTypeName()), e.resolvedCount, e.enumValue.GetNumChildren(), switched ? 1 : 0);
     }
     const std::string parentType = ParentTypeText(e.enumValue);
-    const double resolveMs = KotlinTypeElapsedMs(start, resolvedAt);
-    const double pickMs = KotlinTypeElapsedMs(resolvedAt, pickedAt);
 
     double sumChildMs = 0;
     double sumConvertMs = 0;
@@ -599,21 +601,21 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
             position = window.first;
         }
         for (; i < n && position < window.end; ++i) {
-            const auto c0 = Clock::now();
+            watch.LapMs();
             ListedChild child = ChildOf(e, static_cast<int32_t>(i));
-            const auto c1 = Clock::now();
-            sumChildMs += KotlinTypeElapsedMs(c0, c1);
+            sumChildMs += watch.LapMs();
             if (!child.value.IsValid()) continue;
             if (!window.Wants(position++)) continue;
             const std::string childId = makeId(e.branch, i);
             Variable record = child.scalarStorage
                                   ? KotlinScalarStorageToVariable(frame, child.value, childId, parentType)
                                   : SbValueToVariable(frame, child.value, childId, parentType);
-            sumConvertMs += KotlinTypeElapsedMs(c1, Clock::now());
+            sumConvertMs += watch.LapMs();
             if (logEach) {
-                LogVariableFlow("[VAR_FLOW][getVariableChildren]   [%u] child id=%s name=%s hasChildren=%d numChildren=%d\n",
-                                i, childId.c_str(), record.name.empty() ? "?" : record.name.c_str(),
-                                record.hasChildren ? 1 : 0, static_cast<int>(record.numChildren));
+                LogIf(LogChannel::VariableFlow,
+                      "[VAR_FLOW][getVariableChildren]   [%u] child id=%s name=%s hasChildren=%d numChildren=%d\n", i,
+                      childId.c_str(), record.name.empty() ? "?" : record.name.c_str(), record.hasChildren ? 1 : 0,
+                      static_cast<int>(record.numChildren));
             }
             out.push_back(std::move(record));
         }
@@ -621,7 +623,7 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
 
     // An array of scalars is read with one memory read and formatted from the bytes.
     auto listScalarArray = [&](lldb::SBValue& array, uint32_t n) {
-        const auto c0 = Clock::now();
+        watch.LapMs();
         const size_t before = out.size();
         ScalarArrayChildrenRequest request;
         request.frame = &frame;
@@ -632,14 +634,14 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
         request.parentTypeName = &parentType;
         request.idOf = [&](uint32_t index) { return makeId(e.branch, index); };
         if (!AppendScalarArrayChildren(request, &out)) return false;
-        sumConvertMs += KotlinTypeElapsedMs(c0, Clock::now());
-        if (LldbDebugVariableFlow()) {
+        sumConvertMs += watch.LapMs();
+        if (LogChannelOn(LogChannel::VariableFlow)) {
             for (size_t k = before; k < out.size(); ++k) {
                 const Variable& record = out[k];
-                LogVariableFlow("[VAR_FLOW][getVariableChildren]   [%zu] child id=%s name=%s hasChildren=%d numChildren=%d\n",
-                                window.first + (k - before), record.variableId.c_str(),
-                                record.name.empty() ? "?" : record.name.c_str(), record.hasChildren ? 1 : 0,
-                                static_cast<int>(record.numChildren));
+                LogWrite("[VAR_FLOW][getVariableChildren]   [%zu] child id=%s name=%s hasChildren=%d numChildren=%d\n",
+                         window.first + (k - before), record.variableId.c_str(),
+                         record.name.empty() ? "?" : record.name.c_str(), record.hasChildren ? 1 : 0,
+                         static_cast<int>(record.numChildren));
             }
         }
         return true;
@@ -647,55 +649,54 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
 
     if (e.branch == ChildBranch::PointerDerefSingle) {
         const std::string childId = makeId(e.branch, 0);
-        const auto c0 = Clock::now();
+        watch.LapMs();
         if (window.Wants(0)) {
             Variable record = SbValueToVariable(frame, e.object, childId, parentType);
             record.name = "*" + record.name;
             out.push_back(std::move(record));
         }
-        const double convertMs = KotlinTypeElapsedMs(c0, Clock::now());
-        LogVariableFlow("[VAR_FLOW][getVariableChildren] POINTER branch -> 1 synthetic child *deref child_variableId=%s\n",
-                        childId.c_str());
-        if (timing) {
-            std::fprintf(stderr,
-                         "[TIMING] getVariableChildren branch=POINTER_DEREF_SINGLE id=%s resolve_ms=%.3f "
-                         "enum_pick_ms=%.3f sbValueToVariable_ms=%.3f total_ms=%.3f\n",
-                         id.c_str(), resolveMs, pickMs, convertMs, KotlinTypeElapsedMs(start, Clock::now()));
-            std::fflush(stderr);
+        const double convertMs = watch.LapMs();
+        LogIf(LogChannel::VariableFlow,
+              "[VAR_FLOW][getVariableChildren] POINTER branch -> 1 synthetic child *deref child_variableId=%s\n",
+              childId.c_str());
+        if (watch.on()) {
+            LogWrite(
+                "[TIMING] getVariableChildren branch=POINTER_DEREF_SINGLE id=%s resolve_ms=%.3f "
+                "enum_pick_ms=%.3f sbValueToVariable_ms=%.3f total_ms=%.3f\n",
+                id.c_str(), resolveMs, pickMs, convertMs, watch.ElapsedMs());
+            LogFlush();
         }
         return out;
     }
     if (e.branch == ChildBranch::PointerDerefMulti) {
         listChildren(e.count, false);
-        if (timing) {
-            std::fprintf(stderr,
-                         "[TIMING] getVariableChildren branch=POINTER_DEREF_MULTI id=%s resolve_ms=%.3f enum_pick_ms=%.3f "
-                         "sum_GetChildAtIndex_ms=%.3f sum_sbValueToVariable_ms=%.3f total_ms=%.3f nd=%u\n",
-                         id.c_str(), resolveMs, pickMs, sumChildMs, sumConvertMs,
-                         KotlinTypeElapsedMs(start, Clock::now()), e.count);
-            std::fflush(stderr);
+        if (watch.on()) {
+            LogWrite(
+                "[TIMING] getVariableChildren branch=POINTER_DEREF_MULTI id=%s resolve_ms=%.3f enum_pick_ms=%.3f "
+                "sum_GetChildAtIndex_ms=%.3f sum_sbValueToVariable_ms=%.3f total_ms=%.3f nd=%u\n",
+                id.c_str(), resolveMs, pickMs, sumChildMs, sumConvertMs, watch.ElapsedMs(), e.count);
+            LogFlush();
         }
         return out;
     }
 
     if (e.pointer) {
-        LogVariableFlow(
-            "[VAR_FLOW][getVariableChildren] POINTER materialize invalid (ObjHeader* expr fallback also failed)\n");
+        LogIf(LogChannel::VariableFlow,
+              "[VAR_FLOW][getVariableChildren] POINTER materialize invalid (ObjHeader* expr fallback also failed)\n");
     }
-    const auto n0 = Clock::now();
+    watch.LapMs();
     const uint32_t n = e.count;
-    const double countMs = KotlinTypeElapsedMs(n0, Clock::now());
-    LogVariableFlow("[VAR_FLOW][getVariableChildren] iterating GetChildAtIndex n=%u\n", n);
+    const double countMs = watch.LapMs();
+    LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] iterating GetChildAtIndex n=%u\n", n);
     if (!listScalarArray(e.list, n)) listChildren(n, true);
-    LogVariableFlow("[VAR_FLOW][getVariableChildren] END count=%zu id=%s\n", out.size(), id.c_str());
-    if (timing) {
-        std::fprintf(stderr,
-                     "[TIMING] getVariableChildren branch=DEFAULT_ENUM id=%s resolve_ms=%.3f enum_pick_ms=%.3f "
-                     "GetNumChildren_ms=%.3f sum_GetChildAtIndex_ms=%.3f sum_sbValueToVariable_ms=%.3f total_ms=%.3f "
-                     "n=%u out=%zu\n",
-                     id.c_str(), resolveMs, pickMs, countMs, sumChildMs, sumConvertMs,
-                     KotlinTypeElapsedMs(start, Clock::now()), n, out.size());
-        std::fflush(stderr);
+    LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] END count=%zu id=%s\n", out.size(), id.c_str());
+    if (watch.on()) {
+        LogWrite(
+            "[TIMING] getVariableChildren branch=DEFAULT_ENUM id=%s resolve_ms=%.3f enum_pick_ms=%.3f "
+            "GetNumChildren_ms=%.3f sum_GetChildAtIndex_ms=%.3f sum_sbValueToVariable_ms=%.3f total_ms=%.3f "
+            "n=%u out=%zu\n",
+            id.c_str(), resolveMs, pickMs, countMs, sumChildMs, sumConvertMs, watch.ElapsedMs(), n, out.size());
+        LogFlush();
     }
     return out;
 }
@@ -766,9 +767,9 @@ DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(int32_t thre
         result.variables.reserve(slice.end - slice.first);
         AppendVariablesPageResultSlice(
             *impl, {threadIndex, frameIndex, &thread, &frame, &list, &indices, slice.first, slice.end, &result, filtered});
-        if (LldbDebugVariableFlow()) {
-            std::fprintf(stderr, "[VAR_FLOW][getVariables] END page=%zu total_filtered=%d\n", result.variables.size(),
-                         result.totalFiltered);
+        if (LogChannelOn(LogChannel::VariableFlow)) {
+            LogWrite("[VAR_FLOW][getVariables] END page=%zu total_filtered=%d\n", result.variables.size(),
+                     result.totalFiltered);
         }
     }
     return result;

@@ -1,6 +1,6 @@
 #include "edge/java_strings.h"
 
-#include "core/text_conversion.h"
+#include "support/text_codec.h"
 
 namespace nativescope {
 

@@ -2,13 +2,10 @@
 // steps, run to an address, the event wait, and source breakpoints.
 #include <jni.h>
 
-#include <chrono>
-
 #include "core/wire_codes.h"
 #include "edge/java_strings.h"
 #include "edge/native_entry.h"
-#include "support/diagnostics.h"
-#include "support/env_switches.h"
+#include "support/log.h"
 #include "wrapper/wrapper_objects.h"
 
 using lldb_debug::DebugEngine;
@@ -16,18 +13,15 @@ using namespace nativescope;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double MsSince(Clock::time_point start) { return lldb_debug::KotlinTypeElapsedMs(start, Clock::now()); }
-
 // The step natives: a handle that names no live engine (0 included) is refused
 // before anything changes; otherwise it becomes the current engine and the step
 // runs on it, timed when a label is given.
 template <typename Step>
 jboolean RunStep(jlong handle, const char* timingLabel, Step step) {
     return EngineNative<jboolean>(handle, CurrentEnginePolicy::kSetWhenLive, JNI_FALSE, [&](DebugEngine& engine) {
-        const Clock::time_point start = Clock::now();
+        const lldb_debug::Stopwatch watch(timingLabel != nullptr && lldb_debug::LogChannelOn(lldb_debug::LogChannel::StepTiming));
         const bool ok = step(engine);
-        if (timingLabel != nullptr) lldb_debug::LogStepTimingMs(timingLabel, MsSince(start));
+        if (timingLabel != nullptr) lldb_debug::LogStepTiming(timingLabel, watch);
         return ok;
     });
 }
@@ -74,18 +68,18 @@ JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(runToAddress)(JNIEnv*, jclass, jlong h
 }
 
 JNIEXPORT jobject JNICALL WRAPPER_NATIVE(waitForEvent)(JNIEnv* env, jclass, jlong handle, jint timeoutSeconds) {
-    const Clock::time_point callStart = Clock::now();
+    const lldb_debug::Stopwatch call(lldb_debug::LogChannelOn(lldb_debug::LogChannel::StepTiming));
     return EngineNative<jobject>(handle, CurrentEnginePolicy::kSetBeforeCall, nullptr,
                                  [&](DebugEngine& engine) -> jobject {
         lldb_debug::DebugEvent event;
         if (!engine.WaitForEvent(timeoutSeconds, event)) return nullptr;
         // States the pump leaves undescribed carry no stop: like a time-out to Java.
         if (CarriesNoState(event)) return nullptr;
-        lldb_debug::LogStepTimingMs("JNI.waitForEvent.engine", MsSince(callStart));
-        const Clock::time_point boxStart = Clock::now();
+        lldb_debug::LogStepTiming("JNI.waitForEvent.engine", call);
+        const lldb_debug::Stopwatch box(call.on());
         jobject result = CreateSpecDebugEvent(env, event);
-        lldb_debug::LogStepTimingMs("JNI.waitForEvent.box", MsSince(boxStart));
-        lldb_debug::LogStepTimingMs("JNI.waitForEvent.total", MsSince(callStart));
+        lldb_debug::LogStepTiming("JNI.waitForEvent.box", box);
+        lldb_debug::LogStepTiming("JNI.waitForEvent.total", call);
         return result;
     });
 }

@@ -2,35 +2,26 @@
 // whole stacks, thread and frame selection. None of them changes the current engine.
 #include <jni.h>
 
-#include <chrono>
-
 #include "core/wire_codes.h"
 #include "edge/native_entry.h"
-#include "support/diagnostics.h"
-#include "support/env_switches.h"
+#include "support/log.h"
 #include "wrapper/wrapper_objects.h"
 
 using lldb_debug::DebugEngine;
 using namespace nativescope;
-
-namespace {
-using Clock = std::chrono::steady_clock;
-double MsSince(Clock::time_point start) { return lldb_debug::KotlinTypeElapsedMs(start, Clock::now()); }
-}  // namespace
 
 extern "C" {
 
 JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getThreadList)(JNIEnv* env, jclass, jlong handle, jint threadCap) {
     return EngineNative<jobjectArray>(handle, kKeep, nullptr, [&](DebugEngine& engine) -> jobjectArray {
         const int32_t selected = engine.GetSelectedThreadId();
-        const Clock::time_point callStart = Clock::now();
-        const Clock::time_point engineStart = callStart;
+        const lldb_debug::Stopwatch call(lldb_debug::LogChannelOn(lldb_debug::LogChannel::StepTiming));
         const std::vector<lldb_debug::Thread> threads =
             threadCap < 1 ? engine.GetThreads() : engine.GetThreadsPreview(static_cast<uint32_t>(threadCap));
-        lldb_debug::LogStepTimingMs("CreateSpecThreadInfoArray.GetThreads", MsSince(engineStart));
+        lldb_debug::LogStepTiming("CreateSpecThreadInfoArray.GetThreads", call);
         jobjectArray array = CreateSpecThreadInfoArray(env, threads, selected);
         if (array == nullptr) return nullptr;
-        lldb_debug::LogStepTimingMs("CreateSpecThreadInfoArray", MsSince(callStart));
+        lldb_debug::LogStepTiming("CreateSpecThreadInfoArray", call);
         return array;
     });
 }

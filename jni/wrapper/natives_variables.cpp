@@ -2,21 +2,16 @@
 // page), children through value handles, handle release and expression evaluation.
 #include <jni.h>
 
-#include <chrono>
-#include <cstdio>
-
 #include "core/value_handle_registry.h"
 #include "edge/java_strings.h"
 #include "edge/native_entry.h"
-#include "support/env_switches.h"
+#include "support/log.h"
 #include "wrapper/wrapper_objects.h"
 
 using lldb_debug::DebugEngine;
 using namespace nativescope;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A frame handle: OS thread id in the upper 32 bits, frame index in the lower 32.
 struct FrameRef {
@@ -79,35 +74,30 @@ JNIEXPORT jobject JNICALL WRAPPER_NATIVE(getFrameVariablesPage)(JNIEnv* env, jcl
 
 JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getChildVariables)(JNIEnv* env, jclass, jlong valueHandle) {
     return Guarded<jobjectArray>(nullptr, [&]() -> jobjectArray {
-        const bool timing = lldb_debug::LldbDebugChildFetchTiming();
-        std::fprintf(stderr, "[JNI getChildVariables] value_handle=%lld\n", static_cast<long long>(valueHandle));
+        using lldb_debug::LogWrite;
+        LogWrite("[JNI getChildVariables] value_handle=%lld\n", static_cast<long long>(valueHandle));
         const HandleTarget target = LookUpValueHandle(valueHandle);
         if (!target.registered) {
-            std::fprintf(stderr, "[JNI getChildVariables] LOOKUP FAILED (released or unknown handle)\n");
+            LogWrite("[JNI getChildVariables] LOOKUP FAILED (released or unknown handle)\n");
             return nullptr;
         }
         if (target.engine == nullptr) {
-            std::fprintf(stderr, "[JNI getChildVariables] engine null for handle=%lld\n",
-                         static_cast<long long>(valueHandle));
+            LogWrite("[JNI getChildVariables] engine null for handle=%lld\n", static_cast<long long>(valueHandle));
             return nullptr;
         }
-        std::fprintf(stderr, "[JNI getChildVariables] variable_id='%s' engine=%p\n", target.variableId.c_str(),
-                     static_cast<void*>(target.engine.get()));
-        const auto start = Clock::now();
+        LogWrite("[JNI getChildVariables] variable_id='%s' engine=%p\n", target.variableId.c_str(),
+                 static_cast<void*>(target.engine.get()));
+        lldb_debug::Stopwatch watch(lldb_debug::LogChannelOn(lldb_debug::LogChannel::ChildFetchTiming));
         const auto children = target.engine->GetVariableChildren(target.variableId);
-        const auto engineDone = Clock::now();
-        std::fprintf(stderr, "[JNI getChildVariables] engine returned %d children\n", static_cast<int>(children.size()));
-        const auto boxStart = Clock::now();
+        const double engineMs = watch.LapMs();
+        LogWrite("[JNI getChildVariables] engine returned %d children\n", static_cast<int>(children.size()));
         jobjectArray array = NewJniVariableInfoArray(env, children, target.engineHandle);
-        const auto boxEnd = Clock::now();
-        if (array != nullptr && timing) {
-            std::fprintf(stderr,
-                         "[TIMING] JNI getChildVariables variable_id=%s eng_getVariableChildren_ms=%.3f "
-                         "jni_VariableInfo_box_ms=%.3f jni_total_ms=%.3f n=%d\n",
-                         target.variableId.c_str(), lldb_debug::KotlinTypeElapsedMs(start, engineDone),
-                         lldb_debug::KotlinTypeElapsedMs(boxStart, boxEnd),
-                         lldb_debug::KotlinTypeElapsedMs(start, boxEnd), static_cast<int>(children.size()));
-            std::fflush(stderr);
+        const double boxMs = watch.LapMs();
+        if (array != nullptr && watch.on()) {
+            LogWrite("[TIMING] JNI getChildVariables variable_id=%s eng_getVariableChildren_ms=%.3f "
+                     "jni_VariableInfo_box_ms=%.3f jni_total_ms=%.3f n=%d\n",
+                     target.variableId.c_str(), engineMs, boxMs, watch.ElapsedMs(), static_cast<int>(children.size()));
+            lldb_debug::LogFlush();
         }
         return array;
     });

@@ -1,15 +1,12 @@
 #include "wrapper/wrapper_objects.h"
 
-#include <chrono>
-#include <cinttypes>
-#include <cstdio>
-
 #include "core/value_handle_registry.h"
 #include "core/wire_codes.h"
 #include "edge/java_objects.h"
 #include "edge/shared_java_strings.h"
-#include "support/diagnostics.h"
 #include "support/env_switches.h"
+#include "support/hex_text.h"
+#include "support/log.h"
 #include "wrapper/wrapper_classes.h"
 
 using namespace lldb_debug;
@@ -99,7 +96,7 @@ jobjectArray CreateSpecThreadInfoArray(JNIEnv* env, const std::vector<Thread>& t
 }
 
 jobject CreateSpecDebugEvent(JNIEnv* env, const DebugEvent& event) {
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch watch(LogChannelOn(LogChannel::StepTiming));
     JavaObject object(env, wrapper::SpecDebugEventClass);
     if (object.get() == nullptr && ExceptionPending(env)) return nullptr;
     object.Int("eventType", EventCodeOf(event))
@@ -117,7 +114,7 @@ jobject CreateSpecDebugEvent(JNIEnv* env, const DebugEvent& event) {
         DeleteLocal(env, frames);
     }
     jobject result = ExceptionPending(env) ? nullptr : object.get();
-    LogStepTimingMs("CreateJniSpecDebugEventObject", KotlinTypeElapsedMs(start, std::chrono::steady_clock::now()));
+    LogStepTiming("CreateJniSpecDebugEventObject", watch);
     return result;
 }
 
@@ -131,10 +128,7 @@ jobject CreateBreakpointInfo(JNIEnv* env, const BreakpointResult& result) {
 }
 
 std::string VariableAddressText(uint64_t address) {
-    if (address == 0) return "";
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "0x%" PRIx64, address);
-    return buffer;
+    return address == 0 ? "" : "0x" + LowerHex(address);
 }
 
 jobjectArray NewJniVariableInfoArray(JNIEnv* env, const std::vector<Variable>& variables, jlong engine) {

@@ -193,8 +193,8 @@ TEST(Utf16, PairsLoneSurrogatesAndOddBytes) {
         std::string out;
     } table[] = {
         {{0x3D, 0xD8, 0x00, 0xDE}, "\xF0\x9F\x98\x80"},
-        {{0x3D, 0xD8, 0x41, 0x00}, "\xED\xA0\xBD" "A"},
-        {{0x00, 0xDE}, "\xED\xB8\x80"},
+        {{0x3D, 0xD8, 0x41, 0x00}, "\xEF\xBF\xBD" "A"},
+        {{0x00, 0xDE}, "\xEF\xBF\xBD"},
         {{'a', 0, 'b', 0, 'c'}, "ab"},
         {{'a'}, ""},
         {{0xE9, 0x00, 0xAC, 0x20}, "\xC3\xA9\xE2\x82\xAC"},

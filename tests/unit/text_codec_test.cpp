@@ -1,6 +1,8 @@
-#include "core/text_conversion.h"
+#include "support/text_codec.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using nativescope::IsAllAscii;
 using nativescope::Utf16UnitsToUtf8;
@@ -94,6 +96,38 @@ TEST(Utf16RoundTrip, EveryCodePointSurvives) {
         }
     }
     EXPECT_EQ(Utf8ToUtf16Units(Encode(all)), all);
+}
+
+}  // namespace
+
+namespace {
+
+// Kotlin string data read from memory is little-endian UTF-16 and takes the same
+// path as Java text: an unpaired surrogate is U+FFFD there too, and a final odd
+// byte (a truncated read) is dropped.
+TEST(Utf16LittleEndian, KotlinPayloadsDecodeLikeJavaUnits) {
+    const struct {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        std::string text;
+    } table[] = {
+        {"pair", {0x3D, 0xD8, 0x00, 0xDE}, "\xF0\x9F\x98\x80"},
+        {"high then letter", {0x3D, 0xD8, 'A', 0}, "\xEF\xBF\xBD" "A"},
+        {"lone low", {0x00, 0xDE}, "\xEF\xBF\xBD"},
+        {"high cut by the odd byte", {'a', 0, 0x3D, 0xD8, 0x00}, "a\xEF\xBF\xBD"},
+        {"odd byte dropped", {'a', 0, 'b'}, "a"},
+        {"one byte", {'a'}, ""},
+        {"NUL unit kept", {'a', 0, 0, 0, 'b', 0}, std::string("a\0b", 3)},
+    };
+    for (const auto& c : table) {
+        EXPECT_EQ(nativescope::Utf16leBytesToUtf8(c.bytes.data(), c.bytes.size()), c.text) << c.label;
+        std::u16string units;
+        for (size_t i = 0; i + 1 < c.bytes.size(); i += 2) {
+            units.push_back(static_cast<char16_t>(c.bytes[i] | (c.bytes[i + 1] << 8)));
+        }
+        EXPECT_EQ(Utf16UnitsToUtf8(units.data(), units.size()), c.text) << c.label;
+    }
+    EXPECT_EQ(nativescope::Utf16leBytesToUtf8(nullptr, 4), "");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// The one codec between engine text (UTF-8) and the UTF-16 units of Java strings.
+// The one codec between engine text (UTF-8) and UTF-16: the units of Java strings and
+// the UTF-16 data of Kotlin strings read from debuggee memory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace nativescope {
@@ -15,5 +18,11 @@ std::u16string Utf8ToUtf16Units(const std::string& text);
 // U+0000 becomes a NUL byte, and an unpaired surrogate becomes U+FFFD, so the
 // result is always valid UTF-8 and any well-formed Java string round-trips.
 std::string Utf16UnitsToUtf8(const char16_t* units, size_t count);
+
+// The same over little-endian byte pairs; a final odd byte is dropped.
+std::string Utf16leBytesToUtf8(const uint8_t* bytes, size_t length);
+
+// Appends one code point (at most 0x10FFFF) in the standard UTF-8 bit layout.
+void Utf8AppendCodepoint(std::string& out, uint32_t codepoint);
 
 }  // namespace nativescope
