@@ -12,6 +12,7 @@
 #include "library_state.h"
 
 using lldb_debug::DebugEngine;
+using lldb_debug::ThreadId;
 using namespace nativescope;
 
 namespace {
@@ -66,30 +67,30 @@ JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(pauseExecution)(JNIEnv*, jclass, jlong
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepOver__JJ)(JNIEnv*, jclass, jlong handle, jlong threadId) {
-    return RunStep(handle, "JNI.stepOver", [&](DebugEngine& e) { return e.StepOver(threadId); });
+    return RunStep(handle, "JNI.stepOver", [&](DebugEngine& e) { return e.StepOver(ThreadId(threadId)); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepInto__JJ)(JNIEnv*, jclass, jlong handle, jlong threadId) {
-    return RunStep(handle, "JNI.stepInto", [&](DebugEngine& e) { return e.StepInto(threadId); });
+    return RunStep(handle, "JNI.stepInto", [&](DebugEngine& e) { return e.StepInto(ThreadId(threadId)); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepOut__JJ)(JNIEnv*, jclass, jlong handle, jlong threadId) {
-    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepOut(threadId); });
+    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepOut(ThreadId(threadId)); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepInstructionInto)(JNIEnv*, jclass, jlong handle, jlong threadId) {
-    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepInstructionInto(threadId); });
+    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepInstructionInto(ThreadId(threadId)); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepInstructionOver)(JNIEnv*, jclass, jlong handle, jlong threadId) {
-    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepInstructionOver(threadId); });
+    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepInstructionOver(ThreadId(threadId)); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(runToAddress)(JNIEnv*, jclass, jlong handle, jlong threadId,
                                                         jlong address) {
     if (address == 0) return JNI_FALSE;
     return RunStep(handle, nullptr,
-                   [&](DebugEngine& e) { return e.RunToAddress(static_cast<uint64_t>(address), threadId); });
+                   [&](DebugEngine& e) { return e.RunToAddress(static_cast<uint64_t>(address), ThreadId(threadId)); });
 }
 
 JNIEXPORT jobject JNICALL WRAPPER_NATIVE(waitForEvent)(JNIEnv* env, jclass, jlong handle, jint timeoutSeconds) {

@@ -6,6 +6,7 @@
 #include "library_state.h"
 
 using lldb_debug::DebugEngine;
+using lldb_debug::ThreadId;
 using namespace nativescope;
 
 namespace {
@@ -51,7 +52,7 @@ JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getDisassemblyAroundFrame)(JNIEnv*
                                                                           jlong threadId, jint frameIndex,
                                                                           jint before, jint after) {
     return DisassemblyNative(env, handle, [&](DebugEngine& engine) {
-        return engine.DisassembleAroundFrame(threadId, frameIndex, before, after);
+        return engine.DisassembleAroundFrame(ThreadId(threadId), frameIndex, before, after);
     });
 }
 
@@ -60,7 +61,7 @@ JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getDisassemblyFromLoadAddress)(JNI
                                                                               jlong loadAddress, jint count) {
     return DisassemblyNative(env, handle, [&](DebugEngine& engine) {
         return engine.DisassembleFromLoadAddress(static_cast<uint64_t>(loadAddress), static_cast<uint32_t>(count),
-                                                 threadId, frameIndex);
+                                                 ThreadId(threadId), frameIndex);
     });
 }
 

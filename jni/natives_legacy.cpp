@@ -9,6 +9,8 @@
 #include "library_state.h"
 
 using lldb_debug::DebugEngine;
+using lldb_debug::PositionOrSelected;
+using lldb_debug::ThreadPosition;
 using namespace nativescope;
 
 namespace {
@@ -180,17 +182,20 @@ JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetThreads)(JNIEnv* env, jclass, jlong 
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nSetSelectedThread)(JNIEnv*, jclass, jlong handle, jint position) {
-    return BoolNative(handle, [&](DebugEngine& e) { return e.SetSelectedThread(position); });
+    return BoolNative(handle, [&](DebugEngine& e) { return e.SetSelectedThread(ThreadPosition(position)); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nSetSelectedFrame)(JNIEnv*, jclass, jlong handle, jint position,
                                                               jint frameIndex) {
-    return BoolNative(handle, [&](DebugEngine& e) { return e.SetSelectedFrame(position, frameIndex); });
+    return BoolNative(handle,
+                      [&](DebugEngine& e) { return e.SetSelectedFrame(ThreadPosition(position), frameIndex); });
 }
 
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetVariables)(JNIEnv* env, jclass, jlong handle, jint thread,
                                                        jint frameIndex) {
-    return ObjectNative(handle, [&](DebugEngine& e) { return CreateList(env, e.GetVariables(thread, frameIndex)); });
+    return ObjectNative(handle, [&](DebugEngine& e) {
+        return CreateList(env, e.GetVariables(PositionOrSelected(thread), frameIndex));
+    });
 }
 
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetVariableChildren)(JNIEnv* env, jclass, jlong handle, jstring variableId) {
@@ -202,7 +207,7 @@ JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetVariableChildren)(JNIEnv* env, jclas
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetRegisterSets)(JNIEnv* env, jclass, jlong handle, jint position,
                                                           jint frameIndex) {
     return ObjectNative(handle, [&](DebugEngine& e) {
-        return CreateRegisterSetList(env, e.GetRegisterSets(position, frameIndex));
+        return CreateRegisterSetList(env, e.GetRegisterSets(ThreadPosition(position), frameIndex));
     });
 }
 
@@ -215,7 +220,7 @@ JNIEXPORT jobject JNICALL LEGACY_NATIVE(nReadMemory)(JNIEnv* env, jclass, jlong 
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nEvaluate)(JNIEnv* env, jclass, jlong handle, jint thread, jint frameIndex,
                                                    jstring expression) {
     return ObjectNative(handle, [&](DebugEngine& e) {
-        return CreateEvalResult(env, e.Evaluate(thread, frameIndex, FromJstring(env, expression)));
+        return CreateEvalResult(env, e.Evaluate(PositionOrSelected(thread), frameIndex, FromJstring(env, expression)));
     });
 }
 

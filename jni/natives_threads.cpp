@@ -12,6 +12,9 @@
 #include "library_state.h"
 
 using lldb_debug::DebugEngine;
+using lldb_debug::IndexId;
+using lldb_debug::ThreadId;
+using lldb_debug::ThreadPosition;
 using namespace nativescope;
 
 namespace {
@@ -25,7 +28,7 @@ JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getThreadList)(JNIEnv* env, jclass
     return Guarded<jobjectArray>(nullptr, [&]() -> jobjectArray {
         const EngineRef engine = LiveEngine(handle);
         if (engine == nullptr) return nullptr;
-        const int32_t selected = engine->GetSelectedThreadId();
+        const int32_t selected = engine->GetSelectedThreadId().Low32();
         const Clock::time_point callStart = Clock::now();
         const Clock::time_point engineStart = callStart;
         const std::vector<lldb_debug::Thread> threads =
@@ -48,28 +51,28 @@ JNIEXPORT jint JNICALL WRAPPER_NATIVE(getThreadCount)(JNIEnv*, jclass, jlong han
 JNIEXPORT jint JNICALL WRAPPER_NATIVE(getThreadNumFrames)(JNIEnv*, jclass, jlong handle, jint threadId) {
     return Guarded<jint>(0, [&]() -> jint {
         const EngineRef engine = LiveEngine(handle);
-        return engine == nullptr ? 0 : static_cast<jint>(engine->GetThreadNumFramesByLldbId(threadId));
+        return engine == nullptr ? 0 : static_cast<jint>(engine->GetThreadNumFramesByLldbId(ThreadId(threadId)));
     });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(selectThread)(JNIEnv*, jclass, jlong handle, jint indexId) {
     return Guarded<jboolean>(JNI_FALSE, [&]() -> jboolean {
         const EngineRef engine = LiveEngine(handle);
-        return engine != nullptr && engine->SetSelectedThreadByIndexId(indexId) ? JNI_TRUE : JNI_FALSE;
+        return engine != nullptr && engine->SetSelectedThreadByIndexId(IndexId(static_cast<uint32_t>(indexId))) ? JNI_TRUE : JNI_FALSE;
     });
 }
 
 JNIEXPORT jlong JNICALL WRAPPER_NATIVE(getCurrentThread)(JNIEnv*, jclass, jlong handle) {
     return Guarded<jlong>(0, [&]() -> jlong {
         const EngineRef engine = LiveEngine(handle);
-        return engine == nullptr ? 0 : static_cast<jlong>(engine->GetSelectedThreadId());
+        return engine == nullptr ? 0 : static_cast<jlong>(engine->GetSelectedThreadId().Low32());
     });
 }
 
 JNIEXPORT jlong JNICALL WRAPPER_NATIVE(selectFrame)(JNIEnv*, jclass, jint threadId, jint frameIndex) {
     return Guarded<jlong>(0, [&]() -> jlong {
         const EngineRef engine = CurrentEngine();
-        if (engine == nullptr || !engine->SetSelectedThreadAndFrame(threadId, frameIndex)) return 0;
+        if (engine == nullptr || !engine->SetSelectedThreadAndFrame(ThreadId(threadId), frameIndex)) return 0;
         return EncodeFrameHandle(threadId, frameIndex);
     });
 }
@@ -78,8 +81,8 @@ JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getStackTrace)(JNIEnv* env, jclass
     return Guarded<jobjectArray>(nullptr, [&]() -> jobjectArray {
         const EngineRef engine = CurrentEngine();
         if (engine == nullptr) return nullptr;
-        const int32_t position = engine->ResolveThreadProcessIndexById(threadId);
-        if (position < 0) return nullptr;
+        const ThreadPosition position = engine->ResolveThreadProcessIndexById(ThreadId(threadId));
+        if (!position.IsValid()) return nullptr;
         const std::vector<lldb_debug::Frame> frames = engine->GetFrames(position);
         jclass frameClass = AcquireClass(env, WRAPPER_CLASS("StackFrameInfo"));
         if (frameClass == nullptr) return nullptr;

@@ -10,34 +10,43 @@
 #include "jni_support.h"
 #include "library_state.h"
 #include "core/value_handle_registry.h"
+#include "core/wire_codes.h"
 
 using lldb_debug::DebugEngine;
+using lldb_debug::PositionOrSelected;
+using lldb_debug::ThreadId;
+using lldb_debug::ThreadPosition;
 using namespace nativescope;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A frame handle: OS thread id in the upper 32 bits, frame index in the lower 32.
+// The current engine and the position of the frame handle's thread, or no engine
+// when either is missing.
 struct FrameRef {
     EngineRef engine;
-    int32_t position = -1;
+    // The thread's exact position, in the form the frame requests take it.
+    PositionOrSelected position = PositionOrSelected(-1);
     int32_t frameIndex = 0;
 };
 
-// The current engine and the thread's position, or no engine when either is missing.
 FrameRef ResolveFrameHandle(jlong frameHandle) {
     FrameRef ref;
     const EngineRef engine = CurrentEngine();
     if (engine == nullptr) return ref;
-    const int32_t threadId = static_cast<int32_t>(frameHandle >> 32);
-    ref.position = engine->ResolveThreadProcessIndexById(threadId);
-    ref.frameIndex = static_cast<int32_t>(static_cast<uint32_t>(frameHandle & 0xFFFFFFFF));
+    const ThreadId threadId(FrameHandleThreadId(frameHandle));
+    const ThreadPosition position = engine->ResolveThreadProcessIndexById(threadId);
+    ref.frameIndex = FrameHandleFrameIndex(frameHandle);
     // To the engine, position 0 stands for "the selected thread", while a frame
     // handle names its thread outright: select that thread so the page, its
     // variable ids and their children all read the thread the IDE asked for.
-    if (ref.position == 0 && engine->GetSelectedThreadId() != threadId) engine->SetSelectedThreadByThreadId(threadId);
-    if (ref.position >= 0) ref.engine = engine;
+    if (position == ThreadPosition(0) && engine->GetSelectedThreadId() != threadId) {
+        engine->SetSelectedThreadByThreadId(threadId);
+    }
+    if (!position.IsValid()) return ref;
+    ref.engine = engine;
+    ref.position = PositionOrSelected(position.value);
     return ref;
 }
 

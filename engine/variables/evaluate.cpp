@@ -2,6 +2,7 @@
 #include "session/engine_impl.h"
 #include "variables/expression_limits.h"
 #include "support/large_stack_thread.h"
+#include "stack/thread_lookup.h"
 #include "variables/sbvalue_to_variable.h"
 
 namespace lldb_debug {
@@ -22,17 +23,14 @@ void EvaluateInFrame(lldb::SBFrame& frame, const std::string& expression, EvalRe
 
 }  // namespace
 
-EvalResult DebugEngine::Evaluate(int32_t threadArgument, int32_t frameIndex, const std::string& expression) {
+EvalResult DebugEngine::Evaluate(PositionOrSelected threadArgument, int32_t frameIndex, const std::string& expression) {
     EvalResult result;
     lldb::SBProcess process = impl->process;
     if (!process.IsValid()) {
         result.error = "no process";
         return result;
     }
-    lldb::SBThread thread = threadArgument == 0 ? process.GetSelectedThread()
-                                                : process.GetThreadAtIndex(static_cast<size_t>(threadArgument));
-    if (!thread.IsValid()) thread = process.GetThreadAtIndex(static_cast<size_t>(threadArgument));
-    if (!thread.IsValid()) thread = process.GetThreadAtIndex(0);
+    lldb::SBThread thread = PickThreadZeroMeansSelected(process, threadArgument);
     if (!thread.IsValid()) {
         result.error = "invalid thread (no threads? try setSelectedThread)";
         return result;

@@ -13,6 +13,7 @@
 #include "variables/scalar_array_children.h"
 #include "variables/sbvalue_to_variable.h"
 #include "variables/variable_ids.h"
+#include "stack/thread_lookup.h"
 
 namespace lldb_debug {
 namespace {
@@ -38,31 +39,10 @@ lldb::SBValue FrameVariableAt(lldb::SBValueList& list, uint32_t index) {
     return value;
 }
 
-// The thread a page (or a child id made by a page) means: T0 is the selected
-// thread, falling back to the thread at position 0.
-lldb::SBThread PickThread(lldb::SBProcess& process, int32_t t, const char** label) {
-    lldb::SBThread thread;
-    if (t == 0) {
-        thread = process.GetSelectedThread();
-        *label = "GetSelectedThread(T0)";
-    } else {
-        thread = process.GetThreadAtIndex(static_cast<size_t>(t));
-        *label = "GetThreadAtIndex";
-    }
-    if (!thread.IsValid()) {
-        thread = process.GetThreadAtIndex(static_cast<size_t>(t));
-        *label = "fallback_GetThreadAtIndex(same)";
-    }
-    if (!thread.IsValid() && t != 0) {
-        thread = process.GetThreadAtIndex(0);
-        *label = "fallback_GetThreadAtIndex(0)";
-    }
-    return thread;
-}
-
-bool PickVariablesPageThreadAndFrame(lldb::SBProcess& process, int32_t t, int32_t f, const char** label,
+bool PickVariablesPageThreadAndFrame(lldb::SBProcess& process, PositionOrSelected pick, int32_t f, const char** label,
                                      lldb::SBThread* thread, lldb::SBFrame* frame) {
-    *thread = PickThread(process, t, label);
+    const int32_t t = pick.value;
+    *thread = PickThreadZeroMeansSelected(process, pick, label);
     if (!thread->IsValid()) {
         std::fprintf(stderr, "[ENGINE_FLOW][getVariables] FAIL no thread T%d F%d (after %s)\n", t, f, *label);
         return false;
@@ -494,9 +474,7 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
                      static_cast<int>(tid), static_cast<int>(fid), static_cast<int>(varIndex), rootName.size(),
                      JoinPath(path).c_str());
     }
-    // T0 names the selected thread, as on the page that issued the id.
-    const char* label = "";
-    lldb::SBThread thread = tid == 0 ? PickThread(process, 0, &label) : process.GetThreadAtIndex(tid);
+    lldb::SBThread thread = ThreadOfVariableId(process, PositionOrSelected(static_cast<int32_t>(tid)));
     if (!thread.IsValid()) {
         LogVariableFlow("[VAR_FLOW][getVariableChildren] GetThreadAtIndex(%d) invalid\n", static_cast<int>(tid));
         return out;
@@ -744,28 +722,29 @@ std::vector<std::string> SplitDottedPath(const std::string& path) {
 
 }  // namespace
 
-DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(int32_t threadIndex, int32_t frameIndex,
+DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(PositionOrSelected thread, int32_t frameIndex,
                                                                     int32_t offset, int32_t count) const {
+    const int32_t threadIndex = thread.value;
     FrameVariablesPageResult result;
     if (offset < 0) offset = 0;
     lldb::SBProcess process = impl->process;
     if (!process.IsValid()) return result;
     const char* label = "";
-    lldb::SBThread thread;
+    lldb::SBThread sbThread;
     lldb::SBFrame frame;
-    if (!PickVariablesPageThreadAndFrame(process, threadIndex, frameIndex, &label, &thread, &frame)) return result;
+    if (!PickVariablesPageThreadAndFrame(process, thread, frameIndex, &label, &sbThread, &frame)) return result;
     lldb::SBValueList list = FrameVariables(frame);
     const uint32_t rawCount = list.GetSize();
-    LogVariablesPageRawLocalsDiag({threadIndex, frameIndex, &thread, &frame, &list, rawCount});
+    LogVariablesPageRawLocalsDiag({threadIndex, frameIndex, &sbThread, &frame, &list, rawCount});
     std::vector<uint32_t> indices;
     bool filtered = false;
-    BuildVariablesPageFilteredIndices(*impl, {&thread, &frame, &list, rawCount, frameIndex, &indices, &filtered});
+    BuildVariablesPageFilteredIndices(*impl, {&sbThread, &frame, &list, rawCount, frameIndex, &indices, &filtered});
     result.totalFiltered = static_cast<int32_t>(indices.size());
     const SliceBounds slice = ClampSlice(indices.size(), offset, count);
     if (slice.end > slice.first) {
         result.variables.reserve(slice.end - slice.first);
         AppendVariablesPageResultSlice(
-            *impl, {threadIndex, frameIndex, &thread, &frame, &list, &indices, slice.first, slice.end, &result, filtered});
+            *impl, {threadIndex, frameIndex, &sbThread, &frame, &list, &indices, slice.first, slice.end, &result, filtered});
         if (LldbDebugVariableFlow()) {
             std::fprintf(stderr, "[VAR_FLOW][getVariables] END page=%zu total_filtered=%d\n", result.variables.size(),
                          result.totalFiltered);
@@ -774,8 +753,8 @@ DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(int32_t thre
     return result;
 }
 
-std::vector<Variable> DebugEngine::GetVariables(int32_t threadIndex, int32_t frameIndex) const {
-    return GetVariablesPage(threadIndex, frameIndex, 0, 2147483647).variables;
+std::vector<Variable> DebugEngine::GetVariables(PositionOrSelected thread, int32_t frameIndex) const {
+    return GetVariablesPage(thread, frameIndex, 0, 2147483647).variables;
 }
 
 void DebugEngine::ClearFrameVariablesPageCache() {
@@ -802,17 +781,15 @@ std::vector<Variable> DebugEngine::GetVariableChildrenRange(const std::string& v
     return CollectVariableChildrenBody(*impl, variableId, window);
 }
 
-std::vector<Variable> DebugEngine::GetChildVariablesByPath(int32_t threadIndex, int32_t frameIndex,
+std::vector<Variable> DebugEngine::GetChildVariablesByPath(PositionOrSelected pick, int32_t frameIndex,
                                                            const std::string& path) const {
+    const int32_t threadIndex = pick.value;
     lldb::SBProcess process = impl->process;
     if (!process.IsValid() || path.empty()) return {};
     const std::vector<std::string> names = SplitDottedPath(path);
     if (names.empty()) return {};
     // The id built below is resolved with the page's thread pick, so the root is looked up there too.
-    lldb::SBThread thread;
-    if (threadIndex != 0) thread = process.GetThreadAtIndex(static_cast<size_t>(threadIndex));
-    if (!thread.IsValid()) thread = process.GetSelectedThread();
-    if (!thread.IsValid()) thread = process.GetThreadAtIndex(0);
+    lldb::SBThread thread = PickThreadAtPositionElseSelected(process, pick);
     if (!thread.IsValid()) return {};
     lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));
     if (!frame.IsValid()) return {};
