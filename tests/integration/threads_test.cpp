@@ -166,7 +166,19 @@ TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
     EXPECT_EQ(PcByEvaluation(e, PositionOrSelected(selected.value)), selectedPc);
     EXPECT_EQ(PcByEvaluation(e, PositionOrSelected(3)), firstPc);
     EXPECT_EQ(VariableNames(e.GetVariables(kSelectedThread, 0)), std::vector<std::string>{"arg"});
-    EXPECT_EQ(VariableNames(e.GetVariables(PositionOrSelected(selected.value), 0)), std::vector<std::string>{"arg"});
+
+    // Thread id, where 0 means no preference (steps, disassembly): none or an
+    // unknown id falls back to the selected thread; a known id reads and selects its own.
+    auto markedPc = [&](ThreadId id) {
+        for (const DebugEngine::DisassemblyInstruction& row : e.DisassembleAroundFrame(id, 0, 1, 1)) {
+            if (row.currentInstruction) return row.address;
+        }
+        return uint64_t{0};
+    };
+    EXPECT_EQ(markedPc(ThreadId()), selectedPc);
+    EXPECT_EQ(markedPc(ThreadId(int32_t{-7})), selectedPc);
+    EXPECT_EQ(markedPc(ThreadId(threads[0].id)), firstPc);
+    EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(threads[0].id));
 
     // Thread id and index id name the thread itself; ids that name none find nothing.
     for (const Thread& t : threads) {
