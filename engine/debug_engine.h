@@ -123,9 +123,15 @@ public:
     std::vector<Breakpoint> GetBreakpoints() const;
 
     // ---- variables ----
+    // A page names its thread by position, 0 meaning the selected thread, or by
+    // an exact position; the ids of the latter keep naming that very thread when
+    // the selection moves on.
     FrameVariablesPageResult GetVariablesPage(PositionOrSelected thread, int32_t frameIndex, int32_t offset,
                                               int32_t count) const;
+    FrameVariablesPageResult GetVariablesPage(ThreadPosition position, int32_t frameIndex, int32_t offset,
+                                              int32_t count) const;
     std::vector<Variable> GetVariables(PositionOrSelected thread, int32_t frameIndex) const;
+    std::vector<Variable> GetVariables(ThreadPosition position, int32_t frameIndex) const;
     void ClearFrameVariablesPageCache();
     std::vector<Variable> GetVariableChildren(const std::string& variableId) const;
     std::vector<Variable> GetVariableChildrenRange(const std::string& variableId, int32_t start,
@@ -141,6 +147,7 @@ public:
     MemoryBlock ReadMemory(uint64_t address, uint64_t size);
     std::vector<RegisterSet> GetRegisterSets(ThreadPosition position, int32_t frameIndex);
     EvalResult Evaluate(PositionOrSelected thread, int32_t frameIndex, const std::string& expression);
+    EvalResult Evaluate(ThreadPosition position, int32_t frameIndex, const std::string& expression);
 
 private:
     static void EnsureSbdebuggerInitialized();

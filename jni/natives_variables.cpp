@@ -13,7 +13,6 @@
 #include "core/wire_codes.h"
 
 using lldb_debug::DebugEngine;
-using lldb_debug::PositionOrSelected;
 using lldb_debug::ThreadId;
 using lldb_debug::ThreadPosition;
 using namespace nativescope;
@@ -26,8 +25,7 @@ using Clock = std::chrono::steady_clock;
 // when either is missing.
 struct FrameRef {
     EngineRef engine;
-    // The thread's exact position, in the form the frame requests take it.
-    PositionOrSelected position = PositionOrSelected(-1);
+    ThreadPosition position;
     int32_t frameIndex = 0;
 };
 
@@ -35,18 +33,9 @@ FrameRef ResolveFrameHandle(jlong frameHandle) {
     FrameRef ref;
     const EngineRef engine = CurrentEngine();
     if (engine == nullptr) return ref;
-    const ThreadId threadId(FrameHandleThreadId(frameHandle));
-    const ThreadPosition position = engine->ResolveThreadProcessIndexById(threadId);
+    ref.position = engine->ResolveThreadProcessIndexById(ThreadId(FrameHandleThreadId(frameHandle)));
     ref.frameIndex = FrameHandleFrameIndex(frameHandle);
-    // To the engine, position 0 stands for "the selected thread", while a frame
-    // handle names its thread outright: select that thread so the page, its
-    // variable ids and their children all read the thread the IDE asked for.
-    if (position == ThreadPosition(0) && engine->GetSelectedThreadId() != threadId) {
-        engine->SetSelectedThreadByThreadId(threadId);
-    }
-    if (!position.IsValid()) return ref;
-    ref.engine = engine;
-    ref.position = PositionOrSelected(position.value);
+    if (ref.position.IsValid()) ref.engine = engine;
     return ref;
 }
 

@@ -1,6 +1,7 @@
 #include "variables/variable_ids.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace lldb_debug {
@@ -27,6 +28,17 @@ int HexNibble(char c) {
 }
 
 }  // namespace
+
+int32_t ThreadNumberOfIndexId(uint32_t indexId) {
+    constexpr uint32_t kRoom = static_cast<uint32_t>(INT32_MAX) - kThreadByIndexIdBase;
+    return indexId <= kRoom ? static_cast<int32_t>(kThreadByIndexIdBase + indexId) : -1;
+}
+
+bool IndexIdOfThreadNumber(uint32_t threadNumber, uint32_t* indexId) {
+    if (threadNumber < kThreadByIndexIdBase || threadNumber > static_cast<uint32_t>(INT32_MAX)) return false;
+    *indexId = threadNumber - kThreadByIndexIdBase;
+    return true;
+}
 
 std::string MakeVariableId(int32_t threadIndex, int32_t frameIndex, int32_t varIndex, const std::vector<int32_t>& path,
                            const std::string& rootName) {

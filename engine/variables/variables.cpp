@@ -39,10 +39,19 @@ lldb::SBValue FrameVariableAt(lldb::SBValueList& list, uint32_t index) {
     return value;
 }
 
-bool PickVariablesPageThreadAndFrame(lldb::SBProcess& process, PositionOrSelected pick, int32_t f, const char** label,
-                                     lldb::SBThread* thread, lldb::SBFrame* frame) {
-    const int32_t t = pick.value;
-    *thread = PickThreadZeroMeansSelected(process, pick, label);
+// The thread a page reads, as the request picked it.
+struct PageThread {
+    int32_t asked;     // the request's thread number, for the diagnostic lines
+    int32_t idThread;  // the thread number its variable ids carry
+    const char* label;
+    lldb::SBThread thread;
+};
+
+// Validates the picked thread and its frame and writes the engine-flow line.
+bool PickVariablesPageThreadAndFrame(PageThread& pick, int32_t f, lldb::SBFrame* frame) {
+    const int32_t t = pick.asked;
+    const char* const* label = &pick.label;
+    lldb::SBThread* thread = &pick.thread;
     if (!thread->IsValid()) {
         std::fprintf(stderr, "[ENGINE_FLOW][getVariables] FAIL no thread T%d F%d (after %s)\n", t, f, *label);
         return false;
@@ -474,7 +483,10 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
                      static_cast<int>(tid), static_cast<int>(fid), static_cast<int>(varIndex), rootName.size(),
                      JoinPath(path).c_str());
     }
-    lldb::SBThread thread = ThreadOfVariableId(process, PositionOrSelected(static_cast<int32_t>(tid)));
+    uint32_t pinnedIndexId = 0;
+    lldb::SBThread thread = IndexIdOfThreadNumber(tid, &pinnedIndexId)
+                                ? ThreadByIndexId(process, IndexId(pinnedIndexId))
+                                : ThreadOfVariableId(process, PositionOrSelected(static_cast<int32_t>(tid)));
     if (!thread.IsValid()) {
         LogVariableFlow("[VAR_FLOW][getVariableChildren] GetThreadAtIndex(%d) invalid\n", static_cast<int>(tid));
         return out;
@@ -722,29 +734,28 @@ std::vector<std::string> SplitDottedPath(const std::string& path) {
 
 }  // namespace
 
-DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(PositionOrSelected thread, int32_t frameIndex,
-                                                                    int32_t offset, int32_t count) const {
-    const int32_t threadIndex = thread.value;
-    FrameVariablesPageResult result;
+namespace {
+
+DebugEngine::FrameVariablesPageResult CollectVariablesPage(DebugEngine::Impl& impl, PageThread& pick, int32_t frameIndex,
+                                                           int32_t offset, int32_t count) {
+    const int32_t threadIndex = pick.asked;
+    DebugEngine::FrameVariablesPageResult result;
     if (offset < 0) offset = 0;
-    lldb::SBProcess process = impl->process;
-    if (!process.IsValid()) return result;
-    const char* label = "";
-    lldb::SBThread sbThread;
     lldb::SBFrame frame;
-    if (!PickVariablesPageThreadAndFrame(process, thread, frameIndex, &label, &sbThread, &frame)) return result;
+    if (!PickVariablesPageThreadAndFrame(pick, frameIndex, &frame)) return result;
+    lldb::SBThread& sbThread = pick.thread;
     lldb::SBValueList list = FrameVariables(frame);
     const uint32_t rawCount = list.GetSize();
     LogVariablesPageRawLocalsDiag({threadIndex, frameIndex, &sbThread, &frame, &list, rawCount});
     std::vector<uint32_t> indices;
     bool filtered = false;
-    BuildVariablesPageFilteredIndices(*impl, {&sbThread, &frame, &list, rawCount, frameIndex, &indices, &filtered});
+    BuildVariablesPageFilteredIndices(impl, {&sbThread, &frame, &list, rawCount, frameIndex, &indices, &filtered});
     result.totalFiltered = static_cast<int32_t>(indices.size());
     const SliceBounds slice = ClampSlice(indices.size(), offset, count);
     if (slice.end > slice.first) {
         result.variables.reserve(slice.end - slice.first);
-        AppendVariablesPageResultSlice(
-            *impl, {threadIndex, frameIndex, &sbThread, &frame, &list, &indices, slice.first, slice.end, &result, filtered});
+        AppendVariablesPageResultSlice(impl, {pick.idThread, frameIndex, &sbThread, &frame, &list, &indices,
+                                              slice.first, slice.end, &result, filtered});
         if (LldbDebugVariableFlow()) {
             std::fprintf(stderr, "[VAR_FLOW][getVariables] END page=%zu total_filtered=%d\n", result.variables.size(),
                          result.totalFiltered);
@@ -753,8 +764,35 @@ DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(PositionOrSe
     return result;
 }
 
+}  // namespace
+
+DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(PositionOrSelected thread, int32_t frameIndex,
+                                                                    int32_t offset, int32_t count) const {
+    lldb::SBProcess process = impl->process;
+    if (!process.IsValid()) return {};
+    PageThread pick{thread.value, thread.value, "", {}};
+    pick.thread = PickThreadZeroMeansSelected(process, thread, &pick.label);
+    return CollectVariablesPage(*impl, pick, frameIndex, offset, count);
+}
+
+DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(ThreadPosition position, int32_t frameIndex,
+                                                                    int32_t offset, int32_t count) const {
+    lldb::SBProcess process = impl->process;
+    if (!process.IsValid()) return {};
+    // Its ids name the thread by index id, so they keep reading it when the
+    // selection or the thread's place in the list changes.
+    lldb::SBThread thread = ThreadAtPosition(process, position);
+    const int32_t pinned = thread.IsValid() ? ThreadNumberOfIndexId(thread.GetIndexID()) : -1;
+    PageThread pick{position.value, pinned >= 0 ? pinned : position.value, "GetThreadAtIndex", thread};
+    return CollectVariablesPage(*impl, pick, frameIndex, offset, count);
+}
+
 std::vector<Variable> DebugEngine::GetVariables(PositionOrSelected thread, int32_t frameIndex) const {
     return GetVariablesPage(thread, frameIndex, 0, 2147483647).variables;
+}
+
+std::vector<Variable> DebugEngine::GetVariables(ThreadPosition position, int32_t frameIndex) const {
+    return GetVariablesPage(position, frameIndex, 0, 2147483647).variables;
 }
 
 void DebugEngine::ClearFrameVariablesPageCache() {
@@ -783,7 +821,6 @@ std::vector<Variable> DebugEngine::GetVariableChildrenRange(const std::string& v
 
 std::vector<Variable> DebugEngine::GetChildVariablesByPath(PositionOrSelected pick, int32_t frameIndex,
                                                            const std::string& path) const {
-    const int32_t threadIndex = pick.value;
     lldb::SBProcess process = impl->process;
     if (!process.IsValid() || path.empty()) return {};
     const std::vector<std::string> names = SplitDottedPath(path);
@@ -791,6 +828,7 @@ std::vector<Variable> DebugEngine::GetChildVariablesByPath(PositionOrSelected pi
     // The id built below is resolved with the page's thread pick, so the root is looked up there too.
     lldb::SBThread thread = PickThreadAtPositionElseSelected(process, pick);
     if (!thread.IsValid()) return {};
+    const int32_t threadIndex = pick.value;
     lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));
     if (!frame.IsValid()) return {};
     lldb::SBValueList list = FrameVariables(frame);

@@ -5,6 +5,7 @@
 
 #include "engine_fixture.h"
 #include "event_waiting.h"
+#include "variables/variable_ids.h"
 
 using namespace lldb_debug;
 using namespace nativescope_testing;
@@ -112,6 +113,22 @@ TEST(Threads, StacksAndSelectionOfAStoppedThread) {
     EXPECT_TRUE(e.GetFrames(ThreadPosition(1000)).empty());
 }
 
+// Stops the "stacks" fixture at the shallow thread's breakpoint and selects that
+// thread, which is not the first one listed; no thread id when that fails.
+ThreadId StopAtShallowThread(DebugEngine& e) {
+    e.SetBreakpoint("run_control_target.c", kShallowLoop, "", {});
+    DebugEvent stop;
+    if (!e.ContinueProcess() || !NextRest(e, stop) || stop.type != EventType::BreakpointHit) return ThreadId();
+    const ThreadId shallow(stop.threadId);
+    return e.SetSelectedThreadByThreadId(shallow) ? shallow : ThreadId();
+}
+
+struct ShallowStop {
+    AttachedEngine session{"run_control_target", {"stacks", "4"}};
+    DebugEngine& e = *session.engine;
+    ThreadId shallow = session.attached() ? StopAtShallowThread(e) : ThreadId();
+};
+
 uint64_t PcByEvaluation(DebugEngine& e, PositionOrSelected thread) {
     const EvalResult r = e.Evaluate(thread, 0, "(unsigned long)$pc");
     return r.success ? std::strtoull(r.result.value.c_str(), nullptr, 0) : 0;
@@ -126,26 +143,13 @@ uint64_t PcByRegisters(DebugEngine& e, ThreadPosition position) {
     return 0;
 }
 
-std::vector<std::string> VariableNames(const std::vector<Variable>& variables) {
-    std::vector<std::string> names;
-    for (const Variable& v : variables) names.push_back(v.name);
-    return names;
-}
-
 // The selected thread is not the first one here, so every rule that reads 0 as
 // "selected" and every rule that reads it as "first" gives a different answer.
 TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
-    AttachedEngine s("run_control_target", {"stacks", "4"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
-    DebugEngine& e = *s.engine;
-    e.SetBreakpoint("run_control_target.c", kShallowLoop, "", {});
-    ASSERT_TRUE(e.ContinueProcess());
-    DebugEvent stop;
-    ASSERT_TRUE(NextRest(e, stop));
-    ASSERT_EQ(stop.type, EventType::BreakpointHit);
-
-    const ThreadId stopped(stop.threadId);
-    ASSERT_TRUE(e.SetSelectedThreadByThreadId(stopped));
+    ShallowStop fixture;
+    ASSERT_FALSE(fixture.shallow.IsNone()) << fixture.session.result.errorMessage;
+    DebugEngine& e = fixture.e;
+    const ThreadId stopped = fixture.shallow;
     const ThreadPosition selected = e.ResolveThreadProcessIndexById(stopped);
     ASSERT_TRUE(selected.IsValid());
     ASSERT_NE(selected, ThreadPosition(0)) << "the fixture starts its threads after main";
@@ -165,7 +169,9 @@ TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
     EXPECT_EQ(PcByEvaluation(e, kSelectedThread), selectedPc);
     EXPECT_EQ(PcByEvaluation(e, PositionOrSelected(selected.value)), selectedPc);
     EXPECT_EQ(PcByEvaluation(e, PositionOrSelected(3)), firstPc);
-    EXPECT_EQ(VariableNames(e.GetVariables(kSelectedThread, 0)), std::vector<std::string>{"arg"});
+    const std::vector<Variable> selectedLocals = e.GetVariables(kSelectedThread, 0);
+    ASSERT_EQ(selectedLocals.size(), 1u);
+    EXPECT_EQ(selectedLocals[0].name, "arg");
 
     // Thread id, where 0 means no preference (steps, disassembly): none or an
     // unknown id falls back to the selected thread; a known id reads and selects its own.
@@ -196,6 +202,43 @@ TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
     EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId(int32_t{-7})), 0u);
     EXPECT_FALSE(e.SetSelectedThreadByThreadId(ThreadId(int32_t{-7})));
     EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(threads.back().id)) << "a refused selection changes nothing";
+}
+
+std::vector<std::string> Rows(const std::vector<Variable>& variables) {
+    std::vector<std::string> rows;
+    for (const Variable& v : variables) rows.push_back(v.name + "=" + v.value);
+    return rows;
+}
+
+// A page asked for an exact thread (as a frame handle names one) reads that
+// thread without selecting it, and its ids keep reading that thread whatever is
+// selected afterwards.
+TEST(Threads, VariableIdsOfAnExactThreadIgnoreLaterSelections) {
+    ShallowStop fixture;
+    ASSERT_FALSE(fixture.shallow.IsNone()) << fixture.session.result.errorMessage;
+    DebugEngine& e = fixture.e;
+    const ThreadId shallow = fixture.shallow;
+    ASSERT_NE(e.ResolveThreadProcessIndexById(shallow), ThreadPosition(0));
+
+    // The first thread is main; its own frame holds `mode` ("stacks").
+    const std::vector<Frame> mainStack = e.GetFrames(ThreadPosition(0));
+    const auto mainFrame =
+        std::find_if(mainStack.begin(), mainStack.end(), [](const Frame& f) { return f.functionName == "main"; });
+    ASSERT_NE(mainFrame, mainStack.end());
+    const std::vector<Variable> locals = e.GetVariables(ThreadPosition(0), mainFrame->index);
+    EXPECT_EQ(e.GetSelectedThreadId(), shallow) << "reading a page selects nothing";
+    const auto mode = std::find_if(locals.begin(), locals.end(), [](const Variable& v) { return v.name == "mode"; });
+    ASSERT_NE(mode, locals.end());
+    const std::vector<std::string> pointee = Rows(e.GetVariableChildren(mode->variableId));
+    ASSERT_EQ(pointee.size(), 1u);
+    EXPECT_NE(pointee[0].find("'s'"), std::string::npos) << pointee[0];
+    EXPECT_EQ(e.Evaluate(ThreadPosition(0), mainFrame->index, "mode[0]").result.value, "'s'")
+        << "evaluation in an exact thread reads that thread too";
+
+    for (const Thread& t : e.GetThreads()) {
+        ASSERT_TRUE(e.SetSelectedThreadByThreadId(ThreadId(t.id)));
+        EXPECT_EQ(Rows(e.GetVariableChildren(mode->variableId)), pointee) << t.name;
+    }
 }
 
 }  // namespace
