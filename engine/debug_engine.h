@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debug_records.h"
+#include "stack/thread_numbers.h"
 
 namespace lldb {
 class SBFileSpec;
@@ -73,21 +74,21 @@ public:
     bool HandleInterpreterCommand(const std::string& command, std::string* output);
 
     // ---- run control ----
-    bool ContinueProcess(int64_t threadId);
+    bool ContinueProcess(ThreadId threadId);
     bool ContinueProcess();
     bool StopProcess();
     bool StopProcess(int ignored);
-    bool StepOver(int64_t threadId);
+    bool StepOver(ThreadId threadId);
     bool StepOver();
-    bool StepInto(int64_t threadId);
+    bool StepInto(ThreadId threadId);
     bool StepInto();
-    bool StepOut(int64_t threadId);
+    bool StepOut(ThreadId threadId);
     bool StepOut();
-    bool StepInstructionInto(int64_t threadId);
+    bool StepInstructionInto(ThreadId threadId);
     bool StepInstructionInto();
-    bool StepInstructionOver(int64_t threadId);
+    bool StepInstructionOver(ThreadId threadId);
     bool StepInstructionOver();
-    bool RunToAddress(uint64_t address, int64_t threadId);
+    bool RunToAddress(uint64_t address, ThreadId threadId);
 
     // ---- events ----
     bool WaitForEvent(int timeoutSeconds, DebugEvent& event);
@@ -98,16 +99,17 @@ public:
     std::vector<Thread> GetThreads() const;
     std::vector<Thread> GetThreadsPreview(uint32_t maxThreads) const;
     std::vector<Thread> GetThreadsFull() const;
-    std::vector<Frame> GetFrames(int32_t position) const;
+    std::vector<Frame> GetFrames(ThreadPosition position) const;
     uint32_t GetThreadCount() const;
-    int32_t ResolveThreadProcessIndexById(int32_t threadId) const;
-    uint32_t GetThreadNumFramesByLldbId(int32_t threadId) const;
-    int32_t GetSelectedThreadId() const;
-    bool SetSelectedThread(int32_t position);
-    bool SetSelectedThreadByThreadId(int32_t threadId);
-    bool SetSelectedThreadByIndexId(int32_t indexId);
-    bool SetSelectedFrame(int32_t position, int32_t frameIndex);
-    bool SetSelectedThreadAndFrame(int32_t threadId, int32_t frameIndex);
+    ThreadPosition ResolveThreadProcessIndexById(ThreadId threadId) const;
+    uint32_t GetThreadNumFramesByLldbId(ThreadId threadId) const;
+    // The low 32 bits of the selected thread's id; none when nothing is selected.
+    ThreadId GetSelectedThreadId() const;
+    bool SetSelectedThread(ThreadPosition position);
+    bool SetSelectedThreadByThreadId(ThreadId threadId);
+    bool SetSelectedThreadByIndexId(IndexId indexId);
+    bool SetSelectedFrame(ThreadPosition position, int32_t frameIndex);
+    bool SetSelectedThreadAndFrame(ThreadId threadId, int32_t frameIndex);
 
     // ---- breakpoints ----
     BreakpointResult SetBreakpoint(const std::string& file, int line, const std::string& condition,
@@ -121,24 +123,31 @@ public:
     std::vector<Breakpoint> GetBreakpoints() const;
 
     // ---- variables ----
-    FrameVariablesPageResult GetVariablesPage(int32_t threadIndex, int32_t frameIndex, int32_t offset,
+    // A page names its thread by position, 0 meaning the selected thread, or by
+    // an exact position; the ids of the latter keep naming that very thread when
+    // the selection moves on.
+    FrameVariablesPageResult GetVariablesPage(PositionOrSelected thread, int32_t frameIndex, int32_t offset,
                                               int32_t count) const;
-    std::vector<Variable> GetVariables(int32_t threadIndex, int32_t frameIndex) const;
+    FrameVariablesPageResult GetVariablesPage(ThreadPosition position, int32_t frameIndex, int32_t offset,
+                                              int32_t count) const;
+    std::vector<Variable> GetVariables(PositionOrSelected thread, int32_t frameIndex) const;
+    std::vector<Variable> GetVariables(ThreadPosition position, int32_t frameIndex) const;
     void ClearFrameVariablesPageCache();
     std::vector<Variable> GetVariableChildren(const std::string& variableId) const;
     std::vector<Variable> GetVariableChildrenRange(const std::string& variableId, int32_t start,
                                                    int32_t count) const;
-    std::vector<Variable> GetChildVariablesByPath(int32_t threadIndex, int32_t frameIndex,
+    std::vector<Variable> GetChildVariablesByPath(PositionOrSelected thread, int32_t frameIndex,
                                                   const std::string& path) const;
 
     // ---- machine-level views ----
-    std::vector<DisassemblyInstruction> DisassembleAroundFrame(int64_t threadId, int32_t frameIndex,
+    std::vector<DisassemblyInstruction> DisassembleAroundFrame(ThreadId threadId, int32_t frameIndex,
                                                                int32_t before, int32_t after);
     std::vector<DisassemblyInstruction> DisassembleFromLoadAddress(uint64_t loadAddress, uint32_t count,
-                                                                   int64_t threadId, int32_t frameIndex);
+                                                                   ThreadId threadId, int32_t frameIndex);
     MemoryBlock ReadMemory(uint64_t address, uint64_t size);
-    std::vector<RegisterSet> GetRegisterSets(int32_t position, int32_t frameIndex);
-    EvalResult Evaluate(int32_t threadArgument, int32_t frameIndex, const std::string& expression);
+    std::vector<RegisterSet> GetRegisterSets(ThreadPosition position, int32_t frameIndex);
+    EvalResult Evaluate(PositionOrSelected thread, int32_t frameIndex, const std::string& expression);
+    EvalResult Evaluate(ThreadPosition position, int32_t frameIndex, const std::string& expression);
 
 private:
     static void EnsureSbdebuggerInitialized();

@@ -40,13 +40,14 @@ int main() {
     }
     lldb::SBProcess process = ProcessWithPid(debuggee.pid());
     lldb::SBTarget target = process.GetTarget();
-    int64_t tid = 0;
+    lldb_debug::ThreadId tid;
     for (uint32_t i = 0; i < process.GetNumThreads(); ++i) {
         const char* name = process.GetThreadAtIndex(i).GetName();
-        if (name != nullptr && std::string(name) == "bench") tid = process.GetThreadAtIndex(i).GetThreadID();
+        if (name == nullptr || std::string(name) != "bench") continue;
+        tid = lldb_debug::ThreadId(static_cast<int64_t>(process.GetThreadAtIndex(i).GetThreadID()));
     }
     const auto window = engine.DisassembleAroundFrame(tid, 0, kBefore, kAfter);
-    if (tid == 0 || window.size() != kBefore + 1 + kAfter || !window[kBefore].currentInstruction) {
+    if (tid.IsNone() || window.size() != kBefore + 1 + kAfter || !window[kBefore].currentInstruction) {
         fprintf(stderr, "disassembly bench: unexpected window of %zu rows\n", window.size());
         return 1;
     }

@@ -86,7 +86,7 @@ int main() {
     std::fflush(stderr);
     if (std::freopen("/dev/null", "w", stderr) == nullptr) return 1;
 
-    const auto firstPage = engine.GetVariablesPage(0, kLocalsFrame, 0, 50);
+    const auto firstPage = engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50);
     if (firstPage.totalFiltered < 1000 || firstPage.variables.size() != 50) {
         std::printf("variables bench: unexpected page (%d filtered)\n", firstPage.totalFiltered);
         return 1;
@@ -99,10 +99,10 @@ int main() {
     std::vector<Figure> figures;
     figures.push_back(Measure("(a) first page of 50, 1100 locals", [&] {
         engine.ClearFrameVariablesPageCache();
-        g_sink += engine.GetVariablesPage(0, kLocalsFrame, 0, 50).variables.size();
+        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).variables.size();
     }, rawPage));
     figures.push_back(Measure("(b) same page again (cache hit)", [&] {
-        g_sink += engine.GetVariablesPage(0, kLocalsFrame, 0, 50).variables.size();
+        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).variables.size();
     }, rawPage));
 
     if (!StopAtNextCall(engine, "stop_here")) {
@@ -110,7 +110,7 @@ int main() {
         return 1;
     }
     std::string bigId;
-    for (const auto& v : engine.GetVariables(0, kLocalsFrame)) {
+    for (const auto& v : engine.GetVariables(lldb_debug::kSelectedThread, kLocalsFrame)) {
         if (v.name == "big") bigId = v.variableId;
     }
     if (bigId.empty() || engine.GetVariableChildrenRange(bigId, 9900, 100).size() != 100) {

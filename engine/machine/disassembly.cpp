@@ -2,8 +2,8 @@
 // from a load address, each row with its bytes read from the process.
 #include "machine/disassembly_window.h"
 #include "session/engine_impl.h"
+#include "stack/thread_lookup.h"
 #include "support/log.h"
-#include "run_control/run_control.h"
 
 namespace lldb_debug {
 
@@ -13,13 +13,13 @@ using Rows = std::vector<DebugEngine::DisassemblyInstruction>;
 
 // The frame both views work on; a non-zero thread id also becomes LLDB's selected
 // thread. False when there is no process, thread or frame.
-bool SelectThreadAndFrameForDisassembly(lldb::SBProcess& process, int64_t threadId, int32_t frameIndex,
+bool SelectThreadAndFrameForDisassembly(lldb::SBProcess& process, ThreadId threadId, int32_t frameIndex,
                                         lldb::SBFrame& frame) {
     if (!process.IsValid()) return false;
     lldb::SBThread thread = ResolveSbThreadForStep(process, threadId);
     if (!thread.IsValid()) return false;
     const uint32_t index = frameIndex < 0 ? 0u : static_cast<uint32_t>(frameIndex);
-    if (threadId != 0) process.SetSelectedThread(thread);
+    if (!threadId.IsNone()) process.SetSelectedThread(thread);
     frame = thread.GetFrameAtIndex(index);
     if (!frame.IsValid()) frame = thread.GetSelectedFrame();
     return frame.IsValid();
@@ -57,7 +57,7 @@ void AppendDisassemblyRowForInstruction(lldb::SBTarget& target, lldb::SBProcess&
 
 }  // namespace
 
-std::vector<DebugEngine::DisassemblyInstruction> DebugEngine::DisassembleAroundFrame(int64_t threadId,
+std::vector<DebugEngine::DisassemblyInstruction> DebugEngine::DisassembleAroundFrame(ThreadId threadId,
                                                                                      int32_t frameIndex,
                                                                                      int32_t before,
                                                                                      int32_t after) {
@@ -146,7 +146,7 @@ std::vector<DebugEngine::DisassemblyInstruction> DebugEngine::DisassembleAroundF
 
 std::vector<DebugEngine::DisassemblyInstruction> DebugEngine::DisassembleFromLoadAddress(uint64_t loadAddress,
                                                                                          uint32_t count,
-                                                                                         int64_t threadId,
+                                                                                         ThreadId threadId,
                                                                                          int32_t frameIndex) {
     Rows rows;
     lldb::SBTarget& target = impl->target;

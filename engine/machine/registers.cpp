@@ -1,13 +1,15 @@
 // Register sets of one frame.
 #include "session/engine_impl.h"
+#include "stack/thread_lookup.h"
 
 namespace lldb_debug {
 
-std::vector<RegisterSet> DebugEngine::GetRegisterSets(int32_t position, int32_t frameIndex) {
+// An exact position: unlike variables and evaluation, 0 is the first thread.
+std::vector<RegisterSet> DebugEngine::GetRegisterSets(ThreadPosition position, int32_t frameIndex) {
     std::vector<RegisterSet> sets;
     lldb::SBProcess process = impl->process;
-    if (!process.IsValid() || position < 0 || frameIndex < 0) return sets;
-    lldb::SBThread thread = process.GetThreadAtIndex(static_cast<size_t>(position));
+    if (!process.IsValid() || frameIndex < 0) return sets;
+    lldb::SBThread thread = ThreadAtPosition(process, position);
     if (!thread.IsValid()) return sets;
     lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));
     if (!frame.IsValid()) return sets;

@@ -5,6 +5,7 @@
 #include "session/engine_impl.h"
 #include "session/process_rest.h"
 #include "run_control/run_control.h"
+#include "stack/thread_lookup.h"
 
 namespace lldb_debug {
 namespace {
@@ -24,21 +25,6 @@ unsigned long long Tid(const lldb::SBThread& thread) {
 }
 
 }  // namespace
-
-lldb::SBThread ResolveSbThreadForStep(lldb::SBProcess& process, int64_t threadId) {
-    if (threadId != 0) {
-        lldb::SBThread byId = process.GetThreadByID(static_cast<lldb::tid_t>(threadId));
-        if (byId.IsValid()) return byId;
-        const uint32_t n = process.GetNumThreads();
-        for (uint32_t i = 0; i < n; ++i) {
-            lldb::SBThread thread = process.GetThreadAtIndex(i);
-            if (thread.IsValid() && thread.GetThreadID() == static_cast<lldb::tid_t>(threadId)) return thread;
-        }
-    }
-    lldb::SBThread selected = process.GetSelectedThread();
-    if (selected.IsValid()) return selected;
-    return process.GetThreadAtIndex(0);
-}
 
 bool EnsureStoppedBeforeStepOps(lldb::SBProcess& process, lldb::SBListener& listener, const char* opName) {
     const Stopwatch start;
@@ -79,24 +65,24 @@ bool Prologue(DebugEngine& engine, DebugEngine::Impl& impl) {
 
 // Prologue, stop-before-step and thread choice shared by every step; an invalid
 // result means "do not step".
-lldb::SBThread PrepareStep(DebugEngine& engine, DebugEngine::Impl& impl, const char* opName, int64_t threadId,
+lldb::SBThread PrepareStep(DebugEngine& engine, DebugEngine::Impl& impl, const char* opName, ThreadId threadId,
                            bool* ready) {
     *ready = Prologue(engine, impl);
     if (!*ready) return lldb::SBThread();
     // A process that would not stop cannot step; stepping anyway only fails later.
     if (!EnsureStoppedBeforeStepOps(impl.process, impl.listener, opName)) return lldb::SBThread();
     lldb::SBThread thread = ResolveSbThreadForStep(impl.process, threadId);
-    if (threadId != 0 && thread.IsValid()) impl.process.SetSelectedThread(thread);
+    if (!threadId.IsNone() && thread.IsValid()) impl.process.SetSelectedThread(thread);
     return thread;
 }
 
 }  // namespace
 
-bool DebugEngine::ContinueProcess(int64_t threadId) {
-    LogFlow("[ENGINE_FLOW][continueProcess] threadId_arg=%lld\n", static_cast<long long>(threadId));
+bool DebugEngine::ContinueProcess(ThreadId threadId) {
+    LogFlow("[ENGINE_FLOW][continueProcess] threadId_arg=%lld\n", static_cast<long long>(threadId.value));
     if (!Prologue(*this, *impl)) return false;
-    if (threadId != 0) {
-        lldb::SBThread thread = impl->process.GetThreadByID(static_cast<lldb::tid_t>(threadId));
+    if (!threadId.IsNone()) {
+        lldb::SBThread thread = ThreadById(impl->process, threadId);
         if (thread.IsValid()) impl->process.SetSelectedThread(thread);
     }
     lldb::SBError error = impl->process.Continue();
@@ -105,7 +91,7 @@ bool DebugEngine::ContinueProcess(int64_t threadId) {
     return error.Success();
 }
 
-bool DebugEngine::ContinueProcess() { return ContinueProcess(0); }
+bool DebugEngine::ContinueProcess() { return ContinueProcess(ThreadId()); }
 
 bool DebugEngine::StopProcess() {
     LogFlow("[ENGINE_FLOW][stopProcess]\n");
@@ -117,10 +103,10 @@ bool DebugEngine::StopProcess() {
 
 bool DebugEngine::StopProcess(int) { return StopProcess(); }
 
-bool DebugEngine::StepOver(int64_t threadId) {
+bool DebugEngine::StepOver(ThreadId threadId) {
     const Stopwatch start;
     LogFlow("[ENGINE_FLOW][stepOver] threadId_arg=%lld (GetThreadByID vs selected)\n",
-            static_cast<long long>(threadId));
+            static_cast<long long>(threadId.value));
     bool ready = false;
     lldb::SBThread thread = PrepareStep(*this, *impl, "stepOver", threadId, &ready);
     if (!ready) return false;
@@ -136,12 +122,12 @@ bool DebugEngine::StepOver(int64_t threadId) {
     return error.Success();
 }
 
-bool DebugEngine::StepOver() { return StepOver(0); }
+bool DebugEngine::StepOver() { return StepOver(ThreadId()); }
 
-bool DebugEngine::StepInto(int64_t threadId) {
+bool DebugEngine::StepInto(ThreadId threadId) {
     const Stopwatch start;
     LogFlow("[ENGINE_FLOW][stepInto] threadId_arg=%lld -> resolve thread then StepInto\n",
-            static_cast<long long>(threadId));
+            static_cast<long long>(threadId.value));
     bool ready = false;
     lldb::SBThread thread = PrepareStep(*this, *impl, "stepInto", threadId, &ready);
     if (!ready) return false;
@@ -163,10 +149,10 @@ bool DebugEngine::StepInto(int64_t threadId) {
     return error.Success();
 }
 
-bool DebugEngine::StepInto() { return StepInto(0); }
+bool DebugEngine::StepInto() { return StepInto(ThreadId()); }
 
-bool DebugEngine::StepOut(int64_t threadId) {
-    LogFlow("[ENGINE_FLOW][stepOut] threadId_arg=%lld\n", static_cast<long long>(threadId));
+bool DebugEngine::StepOut(ThreadId threadId) {
+    LogFlow("[ENGINE_FLOW][stepOut] threadId_arg=%lld\n", static_cast<long long>(threadId.value));
     bool ready = false;
     lldb::SBThread thread = PrepareStep(*this, *impl, "stepOut", threadId, &ready);
     if (!thread.IsValid()) return false;
@@ -178,14 +164,14 @@ bool DebugEngine::StepOut(int64_t threadId) {
 
 // The form without a thread takes the selected thread, else position 0: exactly
 // what the resolver does for id 0.
-bool DebugEngine::StepOut() { return StepOut(0); }
+bool DebugEngine::StepOut() { return StepOut(ThreadId()); }
 
 namespace {
 
 // One machine instruction on the resolved thread, into calls or over them.
-bool StepOneInstruction(DebugEngine& engine, DebugEngine::Impl& impl, int64_t threadId, bool over) {
+bool StepOneInstruction(DebugEngine& engine, DebugEngine::Impl& impl, ThreadId threadId, bool over) {
     const char* tag = over ? "stepInstructionOver/nexti" : "stepInstructionInto/stepi";
-    LogFlow("[ENGINE_FLOW][%s] threadId_arg=%lld\n", tag, static_cast<long long>(threadId));
+    LogFlow("[ENGINE_FLOW][%s] threadId_arg=%lld\n", tag, static_cast<long long>(threadId.value));
     bool ready = false;
     lldb::SBThread thread =
         PrepareStep(engine, impl, over ? "stepInstructionOver" : "stepInstructionInto", threadId, &ready);
@@ -199,12 +185,12 @@ bool StepOneInstruction(DebugEngine& engine, DebugEngine::Impl& impl, int64_t th
 
 }  // namespace
 
-bool DebugEngine::StepInstructionInto(int64_t threadId) { return StepOneInstruction(*this, *impl, threadId, false); }
-bool DebugEngine::StepInstructionInto() { return StepInstructionInto(0); }
-bool DebugEngine::StepInstructionOver(int64_t threadId) { return StepOneInstruction(*this, *impl, threadId, true); }
-bool DebugEngine::StepInstructionOver() { return StepInstructionOver(0); }
+bool DebugEngine::StepInstructionInto(ThreadId threadId) { return StepOneInstruction(*this, *impl, threadId, false); }
+bool DebugEngine::StepInstructionInto() { return StepInstructionInto(ThreadId()); }
+bool DebugEngine::StepInstructionOver(ThreadId threadId) { return StepOneInstruction(*this, *impl, threadId, true); }
+bool DebugEngine::StepInstructionOver() { return StepInstructionOver(ThreadId()); }
 
-bool DebugEngine::RunToAddress(uint64_t address, int64_t threadId) {
+bool DebugEngine::RunToAddress(uint64_t address, ThreadId threadId) {
     if (!Prologue(*this, *impl) || address == 0) return false;
     // A running process cannot be continued, and placing a breakpoint in one makes
     // LLDB interrupt it behind the pump's back (and can leave it unstoppable).
@@ -213,7 +199,7 @@ bool DebugEngine::RunToAddress(uint64_t address, int64_t threadId) {
         return false;
     }
     lldb::SBThread thread = ResolveSbThreadForStep(impl->process, threadId);
-    if (threadId != 0 && thread.IsValid()) impl->process.SetSelectedThread(thread);
+    if (!threadId.IsNone() && thread.IsValid()) impl->process.SetSelectedThread(thread);
     lldb::SBBreakpoint bp = impl->target.BreakpointCreateByAddress(address);
     if (!bp.IsValid()) return false;
     bp.SetOneShot(true);

@@ -1,5 +1,4 @@
-// Thread choice and the stop-before-step guard shared by run control and the
-// machine-level views.
+// The stop-before-step guard of run control.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +6,9 @@
 namespace lldb {
 class SBListener;
 class SBProcess;
-class SBThread;
 }  // namespace lldb
 
 namespace lldb_debug {
-
-// The thread a step (or a disassembly) works on: by LLDB thread id when one is
-// given and found, else the selected thread, else the thread at position 0.
-// The result may be invalid.
-lldb::SBThread ResolveSbThreadForStep(lldb::SBProcess& process, int64_t threadId);
 
 // Stops a running process and waits up to 5000 ms for it to come to rest, taking
 // its stop events off `listener` (the step's own stop follows through the pump).

@@ -3,6 +3,7 @@
 
 #include "session/command_quoting.h"
 #include "session/engine_impl.h"
+#include "stack/thread_lookup.h"
 #include "support/env_switches.h"
 #include "support/log.h"
 
@@ -82,8 +83,7 @@ AttachResult DebugEngine::AttachWithResult(int64_t pid) {
             if (result.executable.empty() && exe.GetFilename() != nullptr) result.executable = exe.GetFilename();
         }
     }
-    lldb::SBThread thread = impl->process.GetSelectedThread();
-    if (!thread.IsValid()) thread = impl->process.GetThreadAtIndex(0);
+    lldb::SBThread thread = SelectedThreadOrFirst(impl->process);
     if (thread.IsValid()) result.threadId = static_cast<int32_t>(thread.GetThreadID());
 
     DebugEvent event;

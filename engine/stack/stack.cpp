@@ -4,6 +4,7 @@
 #include "session/engine_impl.h"
 #include "stack/stack_frames.h"
 #include "stack/stop_info.h"
+#include "stack/thread_lookup.h"
 
 namespace lldb_debug {
 namespace {
@@ -72,16 +73,6 @@ bool AppendCappedRows(lldb::SBThread& thread, uint32_t cap, std::vector<Frame>& 
         if (!append(i)) break;
     }
     return thread.GetFrameAtIndex(cap).IsValid();
-}
-
-int32_t FindThreadProcessIndexByLldbId(lldb::SBProcess process, int32_t threadId) {
-    if (threadId == 0 || !process.IsValid()) return -1;
-    const uint32_t n = process.GetNumThreads();
-    for (uint32_t i = 0; i < n; ++i) {
-        lldb::SBThread thread = process.GetThreadAtIndex(i);
-        if (thread.IsValid() && static_cast<int32_t>(thread.GetThreadID()) == threadId) return static_cast<int32_t>(i);
-    }
-    return -1;
 }
 
 void FillThreadMetadataFromSbThread(lldb::SBThread& thread, Thread& out) {
@@ -167,18 +158,18 @@ std::vector<Thread> DebugEngine::GetThreadsPreview(uint32_t maxThreads) const {
 
 std::vector<Thread> DebugEngine::GetThreadsFull() const { return CollectProcessThreads(impl->process, 0, 0); }
 
-std::vector<Frame> DebugEngine::GetFrames(int32_t position) const {
+std::vector<Frame> DebugEngine::GetFrames(ThreadPosition position) const {
     std::vector<Frame> rows;
     if (!impl->process.IsValid()) return rows;
-    lldb::SBThread thread = impl->process.GetThreadAtIndex(static_cast<size_t>(position));
+    lldb::SBThread thread = ThreadAtPosition(impl->process, position);
     if (!thread.IsValid()) {
-        LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d -> invalid thread\n", position);
+        LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d -> invalid thread\n", position.value);
         return rows;
     }
     const uint32_t n = thread.GetNumFrames();
     rows.reserve(n);
     for (uint32_t i = 0; i < n; ++i) AppendGetFramesRow(thread, i, rows);
-    LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d lldb_tid=%llu -> frames=%zu\n", position,
+    LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d lldb_tid=%llu -> frames=%zu\n", position.value,
             static_cast<unsigned long long>(thread.GetThreadID()), rows.size());
     return rows;
 }
@@ -187,33 +178,33 @@ uint32_t DebugEngine::GetThreadCount() const {
     return impl->process.IsValid() ? impl->process.GetNumThreads() : 0;
 }
 
-int32_t DebugEngine::ResolveThreadProcessIndexById(int32_t threadId) const {
+ThreadPosition DebugEngine::ResolveThreadProcessIndexById(ThreadId threadId) const {
     return FindThreadProcessIndexByLldbId(impl->process, threadId);
 }
 
-uint32_t DebugEngine::GetThreadNumFramesByLldbId(int32_t threadId) const {
-    if (threadId == 0 || !impl->process.IsValid()) return 0;
-    lldb::SBThread thread = impl->process.GetThreadByID(static_cast<lldb::tid_t>(static_cast<int64_t>(threadId)));
+uint32_t DebugEngine::GetThreadNumFramesByLldbId(ThreadId threadId) const {
+    if (threadId.IsNone() || !impl->process.IsValid()) return 0;
+    lldb::SBThread thread = ThreadById(impl->process, threadId);
     if (!thread.IsValid()) {
-        const int32_t position = FindThreadProcessIndexByLldbId(impl->process, threadId);
-        if (position < 0) return 0;
-        thread = impl->process.GetThreadAtIndex(static_cast<size_t>(position));
+        const ThreadPosition position = FindThreadProcessIndexByLldbId(impl->process, threadId);
+        if (!position.IsValid()) return 0;
+        thread = ThreadAtPosition(impl->process, position);
     }
     return thread.IsValid() ? thread.GetNumFrames() : 0;
 }
 
-int32_t DebugEngine::GetSelectedThreadId() const {
-    if (!impl->process.IsValid()) return 0;
+ThreadId DebugEngine::GetSelectedThreadId() const {
+    if (!impl->process.IsValid()) return ThreadId();
     lldb::SBThread thread = impl->process.GetSelectedThread();
-    const int32_t id = thread.IsValid() ? static_cast<int32_t>(thread.GetThreadID()) : 0;
-    LogFlow("[ENGINE_FLOW][getSelectedThreadId] -> %d\n", id);
+    const ThreadId id = thread.IsValid() ? ThreadId::FromLldbTruncated(thread.GetThreadID()) : ThreadId();
+    LogFlow("[ENGINE_FLOW][getSelectedThreadId] -> %d\n", id.Low32());
     return id;
 }
 
-bool DebugEngine::SetSelectedThread(int32_t position) {
-    LogFlow("[ENGINE_FLOW][setSelectedThread] threadIndexId=%d\n", position);
+bool DebugEngine::SetSelectedThread(ThreadPosition position) {
+    LogFlow("[ENGINE_FLOW][setSelectedThread] threadIndexId=%d\n", position.value);
     if (!impl->process.IsValid()) return false;
-    lldb::SBThread thread = impl->process.GetThreadAtIndex(static_cast<size_t>(position));
+    lldb::SBThread thread = ThreadAtPosition(impl->process, position);
     if (!thread.IsValid()) {
         LogFlow("[ENGINE_FLOW][setSelectedThread] FAIL invalid threadIndexId\n");
         return false;
@@ -224,28 +215,29 @@ bool DebugEngine::SetSelectedThread(int32_t position) {
     return true;
 }
 
-bool DebugEngine::SetSelectedThreadByThreadId(int32_t threadId) {
-    LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] lldb_tid=%d\n", threadId);
-    if (threadId == 0 || !impl->process.IsValid()) return false;
-    lldb::SBThread thread = impl->process.GetThreadByID(static_cast<lldb::tid_t>(static_cast<int64_t>(threadId)));
+bool DebugEngine::SetSelectedThreadByThreadId(ThreadId threadId) {
+    LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] lldb_tid=%d\n", threadId.Low32());
+    if (threadId.IsNone() || !impl->process.IsValid()) return false;
+    lldb::SBThread thread = ThreadById(impl->process, threadId);
     if (!thread.IsValid()) return false;
     impl->process.SetSelectedThread(thread);
     LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] ok indexID=%u\n", thread.GetIndexID());
     return true;
 }
 
-bool DebugEngine::SetSelectedThreadByIndexId(int32_t indexId) {
-    LogFlow("[ENGINE_FLOW][setSelectedThreadByIndexId] indexID=%d\n", indexId);
+bool DebugEngine::SetSelectedThreadByIndexId(IndexId indexId) {
+    LogFlow("[ENGINE_FLOW][setSelectedThreadByIndexId] indexID=%d\n", static_cast<int32_t>(indexId.value));
     if (!impl->process.IsValid()) return false;
-    const bool ok = impl->process.SetSelectedThreadByIndexID(static_cast<uint32_t>(indexId));
+    lldb::SBThread thread = ThreadByIndexId(impl->process, indexId);
+    const bool ok = thread.IsValid() && impl->process.SetSelectedThread(thread);
     LogFlow("[ENGINE_FLOW][setSelectedThreadByIndexId] ok=%d\n", ok ? 1 : 0);
     return ok;
 }
 
-bool DebugEngine::SetSelectedFrame(int32_t position, int32_t frameIndex) {
-    LogFlow("[ENGINE_FLOW][setSelectedFrame] threadIndexId=%d frameIndex=%d\n", position, frameIndex);
+bool DebugEngine::SetSelectedFrame(ThreadPosition position, int32_t frameIndex) {
+    LogFlow("[ENGINE_FLOW][setSelectedFrame] threadIndexId=%d frameIndex=%d\n", position.value, frameIndex);
     if (!impl->process.IsValid()) return false;
-    lldb::SBThread thread = impl->process.GetThreadAtIndex(static_cast<size_t>(position));
+    lldb::SBThread thread = ThreadAtPosition(impl->process, position);
     if (!thread.IsValid()) {
         LogFlow("[ENGINE_FLOW][setSelectedFrame] FAIL invalid thread\n");
         return false;
@@ -265,13 +257,13 @@ bool DebugEngine::SetSelectedFrame(int32_t position, int32_t frameIndex) {
     return true;
 }
 
-bool DebugEngine::SetSelectedThreadAndFrame(int32_t threadId, int32_t frameIndex) {
-    LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] lldb_tid=%d frameIndex=%d\n", threadId, frameIndex);
+bool DebugEngine::SetSelectedThreadAndFrame(ThreadId threadId, int32_t frameIndex) {
+    LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] lldb_tid=%d frameIndex=%d\n", threadId.Low32(), frameIndex);
     if (!SetSelectedThreadByThreadId(threadId)) return false;
-    const int32_t position = FindThreadProcessIndexByLldbId(impl->process, threadId);
-    if (position == -1) return false;
+    const ThreadPosition position = FindThreadProcessIndexByLldbId(impl->process, threadId);
+    if (!position.IsValid()) return false;
     const bool ok = SetSelectedFrame(position, frameIndex);
-    LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] resolved threadIndex=%d ok=%d\n", position, ok ? 1 : 0);
+    LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] resolved threadIndex=%d ok=%d\n", position.value, ok ? 1 : 0);
     return ok;
 }
 

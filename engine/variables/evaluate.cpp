@@ -2,6 +2,7 @@
 #include "session/engine_impl.h"
 #include "variables/expression_limits.h"
 #include "support/large_stack_thread.h"
+#include "stack/thread_lookup.h"
 #include "variables/sbvalue_to_variable.h"
 
 namespace lldb_debug {
@@ -20,19 +21,15 @@ void EvaluateInFrame(lldb::SBFrame& frame, const std::string& expression, EvalRe
     result.error = message != nullptr && message[0] != '\0' ? message : "evaluation failed";
 }
 
-}  // namespace
-
-EvalResult DebugEngine::Evaluate(int32_t threadArgument, int32_t frameIndex, const std::string& expression) {
+EvalResult NoProcess() {
     EvalResult result;
-    lldb::SBProcess process = impl->process;
-    if (!process.IsValid()) {
-        result.error = "no process";
-        return result;
-    }
-    lldb::SBThread thread = threadArgument == 0 ? process.GetSelectedThread()
-                                                : process.GetThreadAtIndex(static_cast<size_t>(threadArgument));
-    if (!thread.IsValid()) thread = process.GetThreadAtIndex(static_cast<size_t>(threadArgument));
-    if (!thread.IsValid()) thread = process.GetThreadAtIndex(0);
+    result.error = "no process";
+    return result;
+}
+
+// `thread` is what the caller's thread number found, possibly nothing.
+EvalResult EvaluateOnThread(lldb::SBThread thread, int32_t frameIndex, const std::string& expression) {
+    EvalResult result;
     if (!thread.IsValid()) {
         result.error = "invalid thread (no threads? try setSelectedThread)";
         return result;
@@ -51,6 +48,20 @@ EvalResult DebugEngine::Evaluate(int32_t threadArgument, int32_t frameIndex, con
     const bool ran = RunOnLargeStack(kEvaluationStackBytes, [&] { EvaluateInFrame(frame, expression, result); });
     if (!ran) result.error = "evaluation thread could not be started";
     return result;
+}
+
+}  // namespace
+
+EvalResult DebugEngine::Evaluate(PositionOrSelected threadArgument, int32_t frameIndex, const std::string& expression) {
+    lldb::SBProcess process = impl->process;
+    if (!process.IsValid()) return NoProcess();
+    return EvaluateOnThread(PickThreadZeroMeansSelected(process, threadArgument), frameIndex, expression);
+}
+
+EvalResult DebugEngine::Evaluate(ThreadPosition position, int32_t frameIndex, const std::string& expression) {
+    lldb::SBProcess process = impl->process;
+    if (!process.IsValid()) return NoProcess();
+    return EvaluateOnThread(ThreadAtPosition(process, position), frameIndex, expression);
 }
 
 }  // namespace lldb_debug

@@ -1,6 +1,7 @@
 #include "variables/variable_ids.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "support/hex_text.h"
@@ -30,9 +31,21 @@ int HexNibble(char c) {
 
 }  // namespace
 
+int32_t ThreadNumberOfIndexId(uint32_t indexId) {
+    constexpr uint32_t kRoom = static_cast<uint32_t>(INT32_MAX) - kThreadByIndexIdBase;
+    return indexId <= kRoom ? static_cast<int32_t>(kThreadByIndexIdBase + indexId) : -1;
+}
+
+bool IndexIdOfThreadNumber(uint32_t threadNumber, uint32_t* indexId) {
+    if (threadNumber < kThreadByIndexIdBase || threadNumber > static_cast<uint32_t>(INT32_MAX)) return false;
+    *indexId = threadNumber - kThreadByIndexIdBase;
+    return true;
+}
+
 std::string MakeVariableId(int32_t threadIndex, int32_t frameIndex, int32_t varIndex, const std::vector<int32_t>& path,
                            const std::string& rootName) {
-    std::string id = "T" + std::to_string(threadIndex) + "F" + std::to_string(frameIndex) + "V" + std::to_string(varIndex);
+    std::string id =
+        "T" + std::to_string(threadIndex) + "F" + std::to_string(frameIndex) + "V" + std::to_string(varIndex);
     if (!rootName.empty()) {
         id += "#" + std::to_string(rootName.size()) + ":";
         for (unsigned char c : rootName) AppendHexByte(id, c);

@@ -8,6 +8,16 @@
 
 namespace lldb_debug {
 
+// The thread part of an id is a position (0 meaning the selected thread, for
+// pages asked that way) or, from kThreadByIndexIdBase up, the base plus LLDB's
+// index id of the thread: pages asked for an exact thread name it so, and their
+// ids keep reading that thread whatever is selected later. Positions never come
+// near the base.
+constexpr uint32_t kThreadByIndexIdBase = 1000000000u;
+// -1 when the index id does not fit below INT32_MAX.
+int32_t ThreadNumberOfIndexId(uint32_t indexId);
+bool IndexIdOfThreadNumber(uint32_t threadNumber, uint32_t* indexId);
+
 std::string MakeVariableId(int32_t threadIndex, int32_t frameIndex, int32_t varIndex, const std::vector<int32_t>& path,
                            const std::string& rootName);
 

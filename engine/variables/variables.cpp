@@ -4,6 +4,7 @@
 
 #include "variables/child_path.h"
 #include "session/engine_impl.h"
+#include "stack/thread_lookup.h"
 #include "support/log.h"
 #include "kotlin/kotlin_field_storage.h"
 #include "kotlin/kotlin_memory_objects.h"
@@ -34,43 +35,30 @@ lldb::SBValue FrameVariableAt(lldb::SBValueList& list, uint32_t index) {
     return value;
 }
 
-// The thread a page (or a child id made by a page) means: T0 is the selected
-// thread, falling back to the thread at position 0.
-lldb::SBThread PickThread(lldb::SBProcess& process, int32_t t, const char** label) {
+// The thread a page reads, as the request picked it.
+struct PageThread {
+    int32_t asked;     // the request's thread number, for the diagnostic lines
+    int32_t idThread;  // the thread number its variable ids carry
+    const char* label;
     lldb::SBThread thread;
-    if (t == 0) {
-        thread = process.GetSelectedThread();
-        *label = "GetSelectedThread(T0)";
-    } else {
-        thread = process.GetThreadAtIndex(static_cast<size_t>(t));
-        *label = "GetThreadAtIndex";
-    }
-    if (!thread.IsValid()) {
-        thread = process.GetThreadAtIndex(static_cast<size_t>(t));
-        *label = "fallback_GetThreadAtIndex(same)";
-    }
-    if (!thread.IsValid() && t != 0) {
-        thread = process.GetThreadAtIndex(0);
-        *label = "fallback_GetThreadAtIndex(0)";
-    }
-    return thread;
-}
+};
 
-bool PickVariablesPageThreadAndFrame(lldb::SBProcess& process, int32_t t, int32_t f, const char** label,
-                                     lldb::SBThread* thread, lldb::SBFrame* frame) {
-    *thread = PickThread(process, t, label);
-    if (!thread->IsValid()) {
-        LogFlow("[ENGINE_FLOW][getVariables] FAIL no thread T%d F%d (after %s)\n", t, f, *label);
+// Validates the picked thread and its frame and writes the engine-flow line.
+bool PickVariablesPageThreadAndFrame(const PageThread& pick, int32_t f, lldb::SBFrame* frame) {
+    const int32_t t = pick.asked;
+    lldb::SBThread thread = pick.thread;
+    if (!thread.IsValid()) {
+        LogFlow("[ENGINE_FLOW][getVariables] FAIL no thread T%d F%d (after %s)\n", t, f, pick.label);
         return false;
     }
-    *frame = thread->GetFrameAtIndex(static_cast<uint32_t>(f));
+    *frame = thread.GetFrameAtIndex(static_cast<uint32_t>(f));
     if (!frame->IsValid()) {
         LogFlow("[ENGINE_FLOW][getVariables] FAIL invalid frame T%d F%d lldb_tid=%llu pick=%s\n", t, f,
-                static_cast<unsigned long long>(thread->GetThreadID()), *label);
+                static_cast<unsigned long long>(thread.GetThreadID()), pick.label);
         return false;
     }
-    LogFlow("[ENGINE_FLOW][getVariables] T%d F%d pick=%s lldb_tid=%llu pc=0x%llx fn=%s\n", t, f, *label,
-            static_cast<unsigned long long>(thread->GetThreadID()), static_cast<unsigned long long>(frame->GetPC()),
+    LogFlow("[ENGINE_FLOW][getVariables] T%d F%d pick=%s lldb_tid=%llu pc=0x%llx fn=%s\n", t, f, pick.label,
+            static_cast<unsigned long long>(thread.GetThreadID()), static_cast<unsigned long long>(frame->GetPC()),
             OrUnknown(frame->GetFunctionName()));
     return true;
 }
@@ -494,9 +482,10 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
                  static_cast<int>(tid), static_cast<int>(fid), static_cast<int>(varIndex), rootName.size(),
                  JoinPath(path).c_str());
     }
-    // T0 names the selected thread, as on the page that issued the id.
-    const char* label = "";
-    lldb::SBThread thread = tid == 0 ? PickThread(process, 0, &label) : process.GetThreadAtIndex(tid);
+    uint32_t pinnedIndexId = 0;
+    lldb::SBThread thread = IndexIdOfThreadNumber(tid, &pinnedIndexId)
+                                ? ThreadByIndexId(process, IndexId(pinnedIndexId))
+                                : ThreadOfVariableId(process, PositionOrSelected(static_cast<int32_t>(tid)));
     if (!thread.IsValid()) {
         LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] GetThreadAtIndex(%d) invalid\n",
               static_cast<int>(tid));
@@ -745,28 +734,28 @@ std::vector<std::string> SplitDottedPath(const std::string& path) {
 
 }  // namespace
 
-DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(int32_t threadIndex, int32_t frameIndex,
-                                                                    int32_t offset, int32_t count) const {
-    FrameVariablesPageResult result;
+namespace {
+
+DebugEngine::FrameVariablesPageResult CollectVariablesPage(DebugEngine::Impl& impl, PageThread& pick,
+                                                           int32_t frameIndex, int32_t offset, int32_t count) {
+    const int32_t threadIndex = pick.asked;
+    DebugEngine::FrameVariablesPageResult result;
     if (offset < 0) offset = 0;
-    lldb::SBProcess process = impl->process;
-    if (!process.IsValid()) return result;
-    const char* label = "";
-    lldb::SBThread thread;
     lldb::SBFrame frame;
-    if (!PickVariablesPageThreadAndFrame(process, threadIndex, frameIndex, &label, &thread, &frame)) return result;
+    if (!PickVariablesPageThreadAndFrame(pick, frameIndex, &frame)) return result;
+    lldb::SBThread& sbThread = pick.thread;
     lldb::SBValueList list = FrameVariables(frame);
     const uint32_t rawCount = list.GetSize();
-    LogVariablesPageRawLocalsDiag({threadIndex, frameIndex, &thread, &frame, &list, rawCount});
+    LogVariablesPageRawLocalsDiag({threadIndex, frameIndex, &sbThread, &frame, &list, rawCount});
     std::vector<uint32_t> indices;
     bool filtered = false;
-    BuildVariablesPageFilteredIndices(*impl, {&thread, &frame, &list, rawCount, frameIndex, &indices, &filtered});
+    BuildVariablesPageFilteredIndices(impl, {&sbThread, &frame, &list, rawCount, frameIndex, &indices, &filtered});
     result.totalFiltered = static_cast<int32_t>(indices.size());
     const SliceBounds slice = ClampSlice(indices.size(), offset, count);
     if (slice.end > slice.first) {
         result.variables.reserve(slice.end - slice.first);
-        AppendVariablesPageResultSlice(
-            *impl, {threadIndex, frameIndex, &thread, &frame, &list, &indices, slice.first, slice.end, &result, filtered});
+        AppendVariablesPageResultSlice(impl, {pick.idThread, frameIndex, &sbThread, &frame, &list, &indices,
+                                              slice.first, slice.end, &result, filtered});
         if (LogChannelOn(LogChannel::VariableFlow)) {
             LogWrite("[VAR_FLOW][getVariables] END page=%zu total_filtered=%d\n", result.variables.size(),
                      result.totalFiltered);
@@ -775,8 +764,35 @@ DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(int32_t thre
     return result;
 }
 
-std::vector<Variable> DebugEngine::GetVariables(int32_t threadIndex, int32_t frameIndex) const {
-    return GetVariablesPage(threadIndex, frameIndex, 0, 2147483647).variables;
+}  // namespace
+
+DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(PositionOrSelected thread, int32_t frameIndex,
+                                                                    int32_t offset, int32_t count) const {
+    lldb::SBProcess process = impl->process;
+    if (!process.IsValid()) return {};
+    PageThread pick{thread.value, thread.value, "", {}};
+    pick.thread = PickThreadZeroMeansSelected(process, thread, &pick.label);
+    return CollectVariablesPage(*impl, pick, frameIndex, offset, count);
+}
+
+DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(ThreadPosition position, int32_t frameIndex,
+                                                                    int32_t offset, int32_t count) const {
+    lldb::SBProcess process = impl->process;
+    if (!process.IsValid()) return {};
+    // Its ids name the thread by index id, so they keep reading it when the
+    // selection or the thread's place in the list changes.
+    lldb::SBThread thread = ThreadAtPosition(process, position);
+    const int32_t pinned = thread.IsValid() ? ThreadNumberOfIndexId(thread.GetIndexID()) : -1;
+    PageThread pick{position.value, pinned >= 0 ? pinned : position.value, "GetThreadAtIndex", thread};
+    return CollectVariablesPage(*impl, pick, frameIndex, offset, count);
+}
+
+std::vector<Variable> DebugEngine::GetVariables(PositionOrSelected thread, int32_t frameIndex) const {
+    return GetVariablesPage(thread, frameIndex, 0, 2147483647).variables;
+}
+
+std::vector<Variable> DebugEngine::GetVariables(ThreadPosition position, int32_t frameIndex) const {
+    return GetVariablesPage(position, frameIndex, 0, 2147483647).variables;
 }
 
 void DebugEngine::ClearFrameVariablesPageCache() {
@@ -803,18 +819,16 @@ std::vector<Variable> DebugEngine::GetVariableChildrenRange(const std::string& v
     return CollectVariableChildrenBody(*impl, variableId, window);
 }
 
-std::vector<Variable> DebugEngine::GetChildVariablesByPath(int32_t threadIndex, int32_t frameIndex,
+std::vector<Variable> DebugEngine::GetChildVariablesByPath(PositionOrSelected pick, int32_t frameIndex,
                                                            const std::string& path) const {
     lldb::SBProcess process = impl->process;
     if (!process.IsValid() || path.empty()) return {};
     const std::vector<std::string> names = SplitDottedPath(path);
     if (names.empty()) return {};
     // The id built below is resolved with the page's thread pick, so the root is looked up there too.
-    lldb::SBThread thread;
-    if (threadIndex != 0) thread = process.GetThreadAtIndex(static_cast<size_t>(threadIndex));
-    if (!thread.IsValid()) thread = process.GetSelectedThread();
-    if (!thread.IsValid()) thread = process.GetThreadAtIndex(0);
+    lldb::SBThread thread = PickThreadAtPositionElseSelected(process, pick);
     if (!thread.IsValid()) return {};
+    const int32_t threadIndex = pick.value;
     lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));
     if (!frame.IsValid()) return {};
     lldb::SBValueList list = FrameVariables(frame);
@@ -832,7 +846,8 @@ std::vector<Variable> DebugEngine::GetChildVariablesByPath(int32_t threadIndex, 
             const KotlinMemoryOutcome memory = KotlinMemoryNamePath(frame, root, names, &indices);
             raw.Restore();
             if (memory == KotlinMemoryOutcome::Failed) return {};
-            if (memory == KotlinMemoryOutcome::NotApplicable && !WalkVariablePathAfterRoot(frame, root, names, &indices)) {
+            if (memory == KotlinMemoryOutcome::NotApplicable &&
+                !WalkVariablePathAfterRoot(frame, root, names, &indices)) {
                 return {};
             }
         }

@@ -9,6 +9,8 @@
 #include "legacy/legacy_objects.h"
 
 using lldb_debug::DebugEngine;
+using lldb_debug::PositionOrSelected;
+using lldb_debug::ThreadPosition;
 using namespace nativescope;
 
 extern "C" {
@@ -113,19 +115,21 @@ JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetThreads)(JNIEnv* env, jclass, jlong 
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nSetSelectedThread)(JNIEnv*, jclass, jlong handle, jint position) {
     return EngineNative<jboolean>(handle, kKeep, JNI_FALSE,
-                                  [&](DebugEngine& e) { return e.SetSelectedThread(position); });
+                                  [&](DebugEngine& e) { return e.SetSelectedThread(ThreadPosition(position)); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nSetSelectedFrame)(JNIEnv*, jclass, jlong handle, jint position,
                                                             jint frameIndex) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE,
-                                  [&](DebugEngine& e) { return e.SetSelectedFrame(position, frameIndex); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& e) {
+        return e.SetSelectedFrame(ThreadPosition(position), frameIndex);
+    });
 }
 
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetVariables)(JNIEnv* env, jclass, jlong handle, jint thread,
                                                        jint frameIndex) {
-    return EngineNative<jobject>(handle, kKeep, nullptr,
-                                 [&](DebugEngine& e) { return CreateList(env, e.GetVariables(thread, frameIndex)); });
+    return EngineNative<jobject>(handle, kKeep, nullptr, [&](DebugEngine& e) {
+        return CreateList(env, e.GetVariables(PositionOrSelected(thread), frameIndex));
+    });
 }
 
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetVariableChildren)(JNIEnv* env, jclass, jlong handle, jstring variableId) {
@@ -137,7 +141,7 @@ JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetVariableChildren)(JNIEnv* env, jclas
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetRegisterSets)(JNIEnv* env, jclass, jlong handle, jint position,
                                                           jint frameIndex) {
     return EngineNative<jobject>(handle, kKeep, nullptr, [&](DebugEngine& e) {
-        return CreateRegisterSetList(env, e.GetRegisterSets(position, frameIndex));
+        return CreateRegisterSetList(env, e.GetRegisterSets(ThreadPosition(position), frameIndex));
     });
 }
 
@@ -150,7 +154,7 @@ JNIEXPORT jobject JNICALL LEGACY_NATIVE(nReadMemory)(JNIEnv* env, jclass, jlong 
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nEvaluate)(JNIEnv* env, jclass, jlong handle, jint thread, jint frameIndex,
                                                    jstring expression) {
     return EngineNative<jobject>(handle, kKeep, nullptr, [&](DebugEngine& e) {
-        return CreateEvalResult(env, e.Evaluate(thread, frameIndex, FromJstring(env, expression)));
+        return CreateEvalResult(env, e.Evaluate(PositionOrSelected(thread), frameIndex, FromJstring(env, expression)));
     });
 }
 

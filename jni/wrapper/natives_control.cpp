@@ -9,6 +9,7 @@
 #include "wrapper/wrapper_objects.h"
 
 using lldb_debug::DebugEngine;
+using lldb_debug::ThreadId;
 using namespace nativescope;
 
 namespace {
@@ -19,7 +20,8 @@ namespace {
 template <typename Step>
 jboolean RunStep(jlong handle, const char* timingLabel, Step step) {
     return EngineNative<jboolean>(handle, CurrentEnginePolicy::kSetWhenLive, JNI_FALSE, [&](DebugEngine& engine) {
-        const lldb_debug::Stopwatch watch(timingLabel != nullptr && lldb_debug::LogChannelOn(lldb_debug::LogChannel::StepTiming));
+        const lldb_debug::Stopwatch watch(timingLabel != nullptr &&
+                                          lldb_debug::LogChannelOn(lldb_debug::LogChannel::StepTiming));
         const bool ok = step(engine);
         if (timingLabel != nullptr) lldb_debug::LogStepTiming(timingLabel, watch);
         return ok;
@@ -40,23 +42,23 @@ JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(pauseExecution)(JNIEnv*, jclass, jlong
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepOver__JJ)(JNIEnv*, jclass, jlong handle, jlong threadId) {
-    return RunStep(handle, "JNI.stepOver", [&](DebugEngine& e) { return e.StepOver(threadId); });
+    return RunStep(handle, "JNI.stepOver", [&](DebugEngine& e) { return e.StepOver(ThreadId(threadId)); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepInto__JJ)(JNIEnv*, jclass, jlong handle, jlong threadId) {
-    return RunStep(handle, "JNI.stepInto", [&](DebugEngine& e) { return e.StepInto(threadId); });
+    return RunStep(handle, "JNI.stepInto", [&](DebugEngine& e) { return e.StepInto(ThreadId(threadId)); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepOut__JJ)(JNIEnv*, jclass, jlong handle, jlong threadId) {
-    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepOut(threadId); });
+    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepOut(ThreadId(threadId)); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepInstructionInto)(JNIEnv*, jclass, jlong handle, jlong threadId) {
-    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepInstructionInto(threadId); });
+    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepInstructionInto(ThreadId(threadId)); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepInstructionOver)(JNIEnv*, jclass, jlong handle, jlong threadId) {
-    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepInstructionOver(threadId); });
+    return RunStep(handle, nullptr, [&](DebugEngine& e) { return e.StepInstructionOver(ThreadId(threadId)); });
 }
 
 // Address 0 goes nowhere: refused before the handle is even looked at.
@@ -64,7 +66,7 @@ JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(runToAddress)(JNIEnv*, jclass, jlong h
                                                         jlong address) {
     if (address == 0) return JNI_FALSE;
     return RunStep(handle, nullptr,
-                   [&](DebugEngine& e) { return e.RunToAddress(static_cast<uint64_t>(address), threadId); });
+                   [&](DebugEngine& e) { return e.RunToAddress(static_cast<uint64_t>(address), ThreadId(threadId)); });
 }
 
 JNIEXPORT jobject JNICALL WRAPPER_NATIVE(waitForEvent)(JNIEnv* env, jclass, jlong handle, jint timeoutSeconds) {

@@ -7,6 +7,7 @@
 #include "wrapper/wrapper_objects.h"
 
 using lldb_debug::DebugEngine;
+using lldb_debug::ThreadId;
 using namespace nativescope;
 
 extern "C" {
@@ -15,7 +16,8 @@ JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getDisassemblyAroundFrame)(JNIEnv*
                                                                           jlong threadId, jint frameIndex,
                                                                           jint before, jint after) {
     return EngineNative<jobjectArray>(handle, CurrentEnginePolicy::kSetWhenLive, nullptr, [&](DebugEngine& engine) {
-        return CreateInstructionInfoArray(env, engine.DisassembleAroundFrame(threadId, frameIndex, before, after));
+        return CreateInstructionInfoArray(env,
+                                          engine.DisassembleAroundFrame(ThreadId(threadId), frameIndex, before, after));
     });
 }
 
@@ -25,7 +27,7 @@ JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getDisassemblyFromLoadAddress)(JNI
     return EngineNative<jobjectArray>(handle, CurrentEnginePolicy::kSetWhenLive, nullptr, [&](DebugEngine& engine) {
         return CreateInstructionInfoArray(
             env, engine.DisassembleFromLoadAddress(static_cast<uint64_t>(loadAddress), static_cast<uint32_t>(count),
-                                                   threadId, frameIndex));
+                                                   ThreadId(threadId), frameIndex));
     });
 }
 

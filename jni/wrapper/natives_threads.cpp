@@ -8,13 +8,16 @@
 #include "wrapper/wrapper_objects.h"
 
 using lldb_debug::DebugEngine;
+using lldb_debug::IndexId;
+using lldb_debug::ThreadId;
+using lldb_debug::ThreadPosition;
 using namespace nativescope;
 
 extern "C" {
 
 JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getThreadList)(JNIEnv* env, jclass, jlong handle, jint threadCap) {
     return EngineNative<jobjectArray>(handle, kKeep, nullptr, [&](DebugEngine& engine) -> jobjectArray {
-        const int32_t selected = engine.GetSelectedThreadId();
+        const int32_t selected = engine.GetSelectedThreadId().Low32();
         const lldb_debug::Stopwatch call(lldb_debug::LogChannelOn(lldb_debug::LogChannel::StepTiming));
         const std::vector<lldb_debug::Thread> threads =
             threadCap < 1 ? engine.GetThreads() : engine.GetThreadsPreview(static_cast<uint32_t>(threadCap));
@@ -33,31 +36,32 @@ JNIEXPORT jint JNICALL WRAPPER_NATIVE(getThreadCount)(JNIEnv*, jclass, jlong han
 
 JNIEXPORT jint JNICALL WRAPPER_NATIVE(getThreadNumFrames)(JNIEnv*, jclass, jlong handle, jint threadId) {
     return EngineNative<jint>(handle, kKeep, 0, [&](DebugEngine& engine) {
-        return static_cast<jint>(engine.GetThreadNumFramesByLldbId(threadId));
+        return static_cast<jint>(engine.GetThreadNumFramesByLldbId(ThreadId(threadId)));
     });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(selectThread)(JNIEnv*, jclass, jlong handle, jint indexId) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE,
-                                  [&](DebugEngine& engine) { return engine.SetSelectedThreadByIndexId(indexId); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& engine) {
+        return engine.SetSelectedThreadByIndexId(IndexId(static_cast<uint32_t>(indexId)));
+    });
 }
 
 JNIEXPORT jlong JNICALL WRAPPER_NATIVE(getCurrentThread)(JNIEnv*, jclass, jlong handle) {
-    return EngineNative<jlong>(handle, kKeep, 0,
-                               [](DebugEngine& engine) { return static_cast<jlong>(engine.GetSelectedThreadId()); });
+    return EngineNative<jlong>(
+        handle, kKeep, 0, [](DebugEngine& engine) { return static_cast<jlong>(engine.GetSelectedThreadId().Low32()); });
 }
 
 JNIEXPORT jlong JNICALL WRAPPER_NATIVE(selectFrame)(JNIEnv*, jclass, jint threadId, jint frameIndex) {
     return CurrentEngineNative<jlong>(0, [&](DebugEngine& engine) -> jlong {
-        if (!engine.SetSelectedThreadAndFrame(threadId, frameIndex)) return 0;
+        if (!engine.SetSelectedThreadAndFrame(ThreadId(threadId), frameIndex)) return 0;
         return EncodeFrameHandle(threadId, frameIndex);
     });
 }
 
 JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getStackTrace)(JNIEnv* env, jclass, jint threadId) {
     return CurrentEngineNative<jobjectArray>(nullptr, [&](DebugEngine& engine) -> jobjectArray {
-        const int32_t position = engine.ResolveThreadProcessIndexById(threadId);
-        if (position < 0) return nullptr;
+        const ThreadPosition position = engine.ResolveThreadProcessIndexById(ThreadId(threadId));
+        if (!position.IsValid()) return nullptr;
         const std::vector<lldb_debug::Frame> frames = engine.GetFrames(position);
         return CreateSpecStackFrameArray(env, frames, threadId);
     });

@@ -3,31 +3,29 @@
 #include <jni.h>
 
 #include "core/value_handle_registry.h"
+#include "core/wire_codes.h"
 #include "edge/java_strings.h"
 #include "edge/native_entry.h"
 #include "support/log.h"
 #include "wrapper/wrapper_objects.h"
 
 using lldb_debug::DebugEngine;
+using lldb_debug::ThreadId;
+using lldb_debug::ThreadPosition;
 using namespace nativescope;
 
 namespace {
 
 // A frame handle: OS thread id in the upper 32 bits, frame index in the lower 32.
 struct FrameRef {
-    int32_t position = -1;  // negative: the thread is gone
+    ThreadPosition position;  // not valid: the thread is gone
     int32_t frameIndex = 0;
 };
 
 FrameRef ResolveFrameHandle(DebugEngine& engine, jlong frameHandle) {
     FrameRef ref;
-    const int32_t threadId = static_cast<int32_t>(frameHandle >> 32);
-    ref.position = engine.ResolveThreadProcessIndexById(threadId);
-    ref.frameIndex = static_cast<int32_t>(static_cast<uint32_t>(frameHandle & 0xFFFFFFFF));
-    // To the engine, position 0 stands for "the selected thread", while a frame
-    // handle names its thread outright: select that thread so the page, its
-    // variable ids and their children all read the thread the IDE asked for.
-    if (ref.position == 0 && engine.GetSelectedThreadId() != threadId) engine.SetSelectedThreadByThreadId(threadId);
+    ref.position = engine.ResolveThreadProcessIndexById(ThreadId(FrameHandleThreadId(frameHandle)));
+    ref.frameIndex = FrameHandleFrameIndex(frameHandle);
     return ref;
 }
 
@@ -57,7 +55,7 @@ extern "C" {
 JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getFrameVariables)(JNIEnv* env, jclass, jlong frameHandle) {
     return CurrentEngineNative<jobjectArray>(nullptr, [&](DebugEngine& engine) -> jobjectArray {
         const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
-        if (ref.position < 0) return nullptr;
+        if (!ref.position.IsValid()) return nullptr;
         return NewJniVariableInfoArray(env, engine.GetVariables(ref.position, ref.frameIndex), g_specEngineHandle);
     });
 }
@@ -66,7 +64,7 @@ JNIEXPORT jobject JNICALL WRAPPER_NATIVE(getFrameVariablesPage)(JNIEnv* env, jcl
                                                                jint count) {
     return CurrentEngineNative<jobject>(nullptr, [&](DebugEngine& engine) -> jobject {
         const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
-        if (ref.position < 0) return nullptr;
+        if (!ref.position.IsValid()) return nullptr;
         return CreateFrameVariablesPage(env, engine.GetVariablesPage(ref.position, ref.frameIndex, offset, count),
                                         g_specEngineHandle);
     });
@@ -129,7 +127,7 @@ JNIEXPORT jobject JNICALL WRAPPER_NATIVE(evaluateExpression)(JNIEnv* env, jclass
                                                             jstring expression) {
     return CurrentEngineNative<jobject>(nullptr, [&](DebugEngine& engine) -> jobject {
         const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
-        if (ref.position < 0) return nullptr;
+        if (!ref.position.IsValid()) return nullptr;
         return CreateEvaluationResult(env,
                                       engine.Evaluate(ref.position, ref.frameIndex, FromJstring(env, expression)));
     });

@@ -26,7 +26,7 @@ struct ParkedThreads {
             byName[name != nullptr && std::string(name) != "disasm_target" ? name : "middle"] = thread;
         }
     }
-    int64_t tid(const std::string& name) { return static_cast<int64_t>(byName[name].GetThreadID()); }
+    ThreadId tid(const std::string& name) { return ThreadId(static_cast<int64_t>(byName[name].GetThreadID())); }
     uint64_t pc(const std::string& name, uint32_t frame = 0) { return byName[name].GetFrameAtIndex(frame).GetPC(); }
 };
 
@@ -141,17 +141,17 @@ TEST_F(Disassembly, FrameChoiceFollowsIndexAndFallsBackToTheSelectedFrame) {
 TEST_F(Disassembly, ThreadIdSelectsTheThreadAndZeroKeepsTheSelection) {
     lldb::SBProcess& process = threads->process;
     ASSERT_FALSE(engine().DisassembleAroundFrame(threads->tid("far"), 0, 1, 1).empty());
-    EXPECT_EQ(static_cast<int64_t>(process.GetSelectedThread().GetThreadID()), threads->tid("far"));
-    const Rows rows = engine().DisassembleAroundFrame(0, 0, 1, 1);
+    EXPECT_EQ(ThreadId(static_cast<int64_t>(process.GetSelectedThread().GetThreadID())), threads->tid("far"));
+    const Rows rows = engine().DisassembleAroundFrame(ThreadId(), 0, 1, 1);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].address, threads->pc("far")) << "thread 0 means the selected thread";
-    EXPECT_EQ(static_cast<int64_t>(process.GetSelectedThread().GetThreadID()), threads->tid("far"));
+    EXPECT_EQ(ThreadId(static_cast<int64_t>(process.GetSelectedThread().GetThreadID())), threads->tid("far"));
     ASSERT_FALSE(engine().DisassembleFromLoadAddress(threads->pc("early"), 3, threads->tid("early"), 0).empty());
-    EXPECT_EQ(static_cast<int64_t>(process.GetSelectedThread().GetThreadID()), threads->tid("early"));
+    EXPECT_EQ(ThreadId(static_cast<int64_t>(process.GetSelectedThread().GetThreadID())), threads->tid("early"));
 }
 
 TEST_F(Disassembly, RunFromLoadAddressIsCappedAndMarksThePc) {
-    const int64_t tid = threads->tid("nosym");
+    const ThreadId tid = threads->tid("nosym");
     const uint64_t pc = threads->pc("nosym");
     const uint64_t regionStart = pc - 2048;
     struct Case {
@@ -195,11 +195,11 @@ TEST_F(Disassembly, MachineCodeIsTheProcessMemoryAtEachRow) {
 
 TEST(DisassemblyWithoutProcess, GivesNoRows) {
     DebugEngine engine;
-    EXPECT_TRUE(engine.DisassembleAroundFrame(0, 0, 5, 5).empty());
-    EXPECT_TRUE(engine.DisassembleFromLoadAddress(0x1000, 10, 0, 0).empty());
+    EXPECT_TRUE(engine.DisassembleAroundFrame(ThreadId(), 0, 5, 5).empty());
+    EXPECT_TRUE(engine.DisassembleFromLoadAddress(0x1000, 10, ThreadId(), 0).empty());
     ASSERT_TRUE(engine.CreateTarget());
-    EXPECT_TRUE(engine.DisassembleAroundFrame(0, 0, 5, 5).empty());
-    EXPECT_TRUE(engine.DisassembleFromLoadAddress(0x1000, 10, 0, 0).empty());
+    EXPECT_TRUE(engine.DisassembleAroundFrame(ThreadId(), 0, 5, 5).empty());
+    EXPECT_TRUE(engine.DisassembleFromLoadAddress(0x1000, 10, ThreadId(), 0).empty());
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(EvaluationLimits, LongAndDeepTextsFromASmallStackGiveAResultOrAnError) {
     };
     for (const Case& c : cases) {
         EvalResult result;
-        ASSERT_TRUE(RunOnLargeStack(kJavaThreadStack, [&] { result = e.Evaluate(0, 0, c.text); })) << c.label;
+        ASSERT_TRUE(RunOnLargeStack(kJavaThreadStack, [&] { result = e.Evaluate(kSelectedThread, 0, c.text); })) << c.label;
         EXPECT_EQ(result.success, c.success) << c.label << ": " << result.error;
         if (!c.success) {
             EXPECT_NE(result.error.find(c.error), std::string::npos) << c.label << ": " << result.error;

@@ -165,7 +165,7 @@ TEST_F(KotlinMemory, DottedPathsThroughDecodedObjects) {
         {"things.[9]", {}},
     };
     for (const auto& c : table) {
-        EXPECT_EQ(Names(engine().GetChildVariablesByPath(0, kLocalsFrame, c.path)), c.names) << c.path;
+        EXPECT_EQ(Names(engine().GetChildVariablesByPath(kSelectedThread, kLocalsFrame, c.path)), c.names) << c.path;
     }
 }
 
@@ -173,8 +173,8 @@ TEST_F(KotlinMemory, NoEvaluationAndNoScriptForDecodedObjects) {
     ResetScriptTouched();
     const long before = Evaluations();
     engine().ClearFrameVariablesPageCache();
-    const auto first = engine().GetVariablesPage(0, kLocalsFrame, 0, 50);
-    const auto second = engine().GetVariablesPage(0, kLocalsFrame, 50, 50);
+    const auto first = engine().GetVariablesPage(kSelectedThread, kLocalsFrame, 0, 50);
+    const auto second = engine().GetVariablesPage(kSelectedThread, kLocalsFrame, 50, 50);
     ASSERT_EQ(first.variables.size(), 50u);
     ASSERT_EQ(second.variables.size(), 50u);
     auto locals = Locals();
@@ -184,7 +184,7 @@ TEST_F(KotlinMemory, NoEvaluationAndNoScriptForDecodedObjects) {
     const auto things = engine().GetVariableChildrenRange(locals["things"].variableId, 0, 3);
     ASSERT_EQ(things.size(), 3u);
     engine().GetVariableChildren(things[0].variableId);
-    engine().GetChildVariablesByPath(0, kLocalsFrame, "sample.point");
+    engine().GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "sample.point");
     EXPECT_EQ(Evaluations(), before);
     EXPECT_EQ(ScriptTouched(), 0);
 
@@ -222,7 +222,7 @@ TEST(KotlinMemoryWithoutScript, SameRowsAndChildren) {
     auto locals = bare.Locals();
     EXPECT_EQ(locals["sample"].value.rfind("Sample(b=-2, flag=true, s=-300", 0), 0u) << locals["sample"].value;
     EXPECT_EQ(locals["k100"].value, "\"Hello\"");
-    const auto point = bare.engine().GetChildVariablesByPath(0, kLocalsFrame, "sample.point");
+    const auto point = bare.engine().GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "sample.point");
     EXPECT_EQ(Names(point), (std::vector<std::string>{"x", "y", "label"}));
 }
 

@@ -101,7 +101,7 @@ TEST_F(KotlinNativeMemory, RowsAndChildrenWithoutAnyEvaluation) {
     const auto tail = engine().GetVariableChildrenRange(locals["numbers"].variableId, 9999, 10);
     ASSERT_EQ(tail.size(), 1u);
     EXPECT_EQ(tail[0].value, "100000");
-    EXPECT_EQ(Names(engine().GetChildVariablesByPath(0, kObjectsFrame, "line.end")),
+    EXPECT_EQ(Names(engine().GetChildVariablesByPath(kSelectedThread, kObjectsFrame, "line.end")),
               (std::vector<std::string>{"x", "y", "label"}));
     const auto names = engine().GetVariableChildren(locals["names"].variableId);
     ASSERT_EQ(names.size(), 3u);
@@ -115,11 +115,11 @@ TEST_F(KotlinNativeManyObjects, PagesOfTwoHundredObjectLocalsAreDecodedWithoutAn
     const long before = ExpressionEvaluations(engine());
     ASSERT_GE(before, 0);
     engine().ClearFrameVariablesPageCache();
-    const auto first = engine().GetVariablesPage(0, kObjectsFrame, 0, 50);
+    const auto first = engine().GetVariablesPage(kSelectedThread, kObjectsFrame, 0, 50);
     EXPECT_GE(first.totalFiltered, 200);
     ASSERT_EQ(first.variables.size(), 50u);
     engine().ClearFrameVariablesPageCache();
-    const auto last = engine().GetVariablesPage(0, kObjectsFrame, 150, 50);
+    const auto last = engine().GetVariablesPage(kSelectedThread, kObjectsFrame, 150, 50);
     ASSERT_EQ(last.variables.size(), 50u);
 
     // The ten kinds in turn (kn_runtime.h), at the start of the frame and deep into it.

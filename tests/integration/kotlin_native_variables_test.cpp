@@ -48,7 +48,7 @@ public:
     }
     static std::map<std::string, Variable> Locals() {
         std::map<std::string, Variable> byName;
-        for (Variable& v : session->engine->GetVariables(0, 0)) byName[v.name] = v;
+        for (Variable& v : session->engine->GetVariables(kSelectedThread, 0)) byName[v.name] = v;
         return byName;
     }
     static AttachedEngine* session;
@@ -94,9 +94,9 @@ TEST_F(KotlinNativeVariables, DottedPathsFollowTheListing) {
         {"line.middle", {}},        // no such field
     };
     for (const auto& c : table) {
-        EXPECT_EQ(Names(engine.GetChildVariablesByPath(0, 0, c.path)), c.names) << c.path;
+        EXPECT_EQ(Names(engine.GetChildVariablesByPath(kSelectedThread, 0, c.path)), c.names) << c.path;
     }
-    const auto start = engine.GetChildVariablesByPath(0, 0, "line.start");
+    const auto start = engine.GetChildVariablesByPath(kSelectedThread, 0, "line.start");
     ASSERT_EQ(start.size(), 3u);
     EXPECT_EQ(start[1].value, "2");
 }

@@ -86,7 +86,7 @@ TEST(RunControl, EveryStepEndsInAStepStopOnItsThread) {
     DebugEngine& e = *s.engine;
     const DebugEvent atCall = RunToLine(e, kHotCall);
     ASSERT_EQ(atCall.type, EventType::BreakpointHit);
-    const int64_t tid = atCall.threadId;
+    const ThreadId tid(atCall.threadId);
     struct Case {
         const char* name;
         std::function<bool()> step;
@@ -96,7 +96,7 @@ TEST(RunControl, EveryStepEndsInAStepStopOnItsThread) {
     const std::vector<Case> cases{
         {"into", [&] { return e.StepInto(tid); }, "leaf", kLeafBody},
         {"out", [&] { return e.StepOut(); }, "hot_spot", kHotAfterCall},  // the return lands on the next line
-        {"over", [&] { return e.StepOver(0); }, "hot_spot", kHotAfterCall + 1},
+        {"over", [&] { return e.StepOver(ThreadId()); }, "hot_spot", kHotAfterCall + 1},
         {"instruction into", [&] { return e.StepInstructionInto(tid); }, "hot_spot", 0},
         {"instruction over", [&] { return e.StepInstructionOver(); }, "hot_spot", 0},
     };
@@ -108,7 +108,7 @@ TEST(RunControl, EveryStepEndsInAStepStopOnItsThread) {
         ASSERT_TRUE(NextRest(e, stop));
         EXPECT_EQ(stop.type, EventType::StateChanged);
         EXPECT_EQ(stop.stopInfo.reason, StopReason::Step);
-        EXPECT_EQ(stop.threadId, tid);
+        EXPECT_EQ(ThreadId(stop.threadId), tid);
         ASSERT_FALSE(stop.frames.empty());
         EXPECT_EQ(stop.frames[0].functionName, c.function);
         if (c.line != 0) {
@@ -125,7 +125,7 @@ TEST(RunControl, AStepAskedForWhileRunningStopsTheProcessFirst) {
     DebugEngine& e = *s.engine;
     ASSERT_TRUE(ContinueUntilRunning(e));
     DebugEvent ev;
-    ASSERT_TRUE(e.StepOver(0));
+    ASSERT_TRUE(e.StepOver(ThreadId()));
     // The stop forced before the step is the step's business: the next stop the
     // caller sees is the step's own, with its thread.
     ASSERT_TRUE(NextRest(e, ev));
@@ -145,9 +145,9 @@ TEST(RunControl, RunToAddressStopsThereAndLeavesNoBreakpoint) {
     ASSERT_TRUE(e.RemoveBreakpoint(probe));
     ASSERT_NE(leaf, 0u);
 
-    EXPECT_FALSE(e.RunToAddress(0, 0));
+    EXPECT_FALSE(e.RunToAddress(0, ThreadId()));
     EXPECT_TRUE(e.GetBreakpoints().empty());
-    ASSERT_TRUE(e.RunToAddress(leaf, 0));
+    ASSERT_TRUE(e.RunToAddress(leaf, ThreadId()));
     DebugEvent stop;
     ASSERT_TRUE(NextRest(e, stop));
     EXPECT_EQ(stop.type, EventType::BreakpointHit);
@@ -158,7 +158,7 @@ TEST(RunControl, RunToAddressStopsThereAndLeavesNoBreakpoint) {
 
     // Running already: refused without leaving a breakpoint, and the process stays stoppable.
     ASSERT_TRUE(ContinueUntilRunning(e));
-    EXPECT_FALSE(e.RunToAddress(leaf, 0));
+    EXPECT_FALSE(e.RunToAddress(leaf, ThreadId()));
     EXPECT_TRUE(e.GetBreakpoints().empty());
     ASSERT_TRUE(e.StopProcess());
     ASSERT_TRUE(NextRest(e, stop));
@@ -193,21 +193,21 @@ TEST(RunControl, EverythingFailsWithoutAProcess) {
         {"stop", [&] { return e.StopProcess(0); }},
         {"over", [&] { return e.StepOver(); }},
         {"into", [&] { return e.StepInto(); }},
-        {"out", [&] { return e.StepOut(7); }},
+        {"out", [&] { return e.StepOut(ThreadId(7)); }},
         {"stepi", [&] { return e.StepInstructionInto(); }},
-        {"nexti", [&] { return e.StepInstructionOver(7); }},
-        {"run to", [&] { return e.RunToAddress(0x1000, 0); }},
+        {"nexti", [&] { return e.StepInstructionOver(ThreadId(7)); }},
+        {"run to", [&] { return e.RunToAddress(0x1000, ThreadId()); }},
         {"wait", [&] { DebugEvent ev; return e.WaitForEvent(0, ev); }},
         {"wait stop", [&] { return e.WaitForStopEvent(0); }},
-        {"select", [&] { return e.SetSelectedThreadAndFrame(1, 0); }},
-        {"select index", [&] { return e.SetSelectedThreadByIndexId(1); }},
+        {"select", [&] { return e.SetSelectedThreadAndFrame(ThreadId(1), 0); }},
+        {"select index", [&] { return e.SetSelectedThreadByIndexId(IndexId(1)); }},
     };
     for (const auto& [name, operation] : operations) EXPECT_FALSE(operation()) << name;
     EXPECT_TRUE(e.GetThreads().empty());
-    EXPECT_TRUE(e.GetFrames(0).empty());
+    EXPECT_TRUE(e.GetFrames(ThreadPosition(0)).empty());
     EXPECT_EQ(e.GetThreadCount(), 0u);
-    EXPECT_EQ(e.ResolveThreadProcessIndexById(1), -1);
-    EXPECT_EQ(e.GetSelectedThreadId(), 0);
+    EXPECT_FALSE(e.ResolveThreadProcessIndexById(ThreadId(1)).IsValid());
+    EXPECT_TRUE(e.GetSelectedThreadId().IsNone());
     EXPECT_TRUE(e.GetBreakpoints().empty());
 }
 
@@ -222,7 +222,7 @@ TEST(RunControl, StepsOnARunningProcessAnswerWithinTheirBound) {
     ASSERT_TRUE(s.attached()) << s.result.errorMessage;
     DebugEngine& e = *s.engine;
     ASSERT_TRUE(e.SetBreakpoint(kFixtureSource, kHotLoop, "", {}).valid);
-    const std::pair<const char*, bool (DebugEngine::*)(int64_t)> steps[] = {
+    const std::pair<const char*, bool (DebugEngine::*)(ThreadId)> steps[] = {
         {"stepOver", &DebugEngine::StepOver},
         {"stepInto", &DebugEngine::StepInto},
         {"stepOut", &DebugEngine::StepOut},
@@ -232,7 +232,7 @@ TEST(RunControl, StepsOnARunningProcessAnswerWithinTheirBound) {
     for (const auto& [name, step] : steps) {
         ASSERT_TRUE(e.ContinueProcess()) << name;  // the breakpoint is hit within microseconds
         const auto start = std::chrono::steady_clock::now();
-        const bool stepped = (e.*step)(0);
+        const bool stepped = (e.*step)(ThreadId());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500)) << name;
         EXPECT_TRUE(stepped) << name;
         DebugEvent ev;

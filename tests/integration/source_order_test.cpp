@@ -25,7 +25,7 @@ TEST(SourceOrder, LocalsAreListedOnlyOnceTheirDeclarationIsBehindTheStop) {
     ASSERT_TRUE(s.attached());
     ASSERT_TRUE(StopInStopOrder(*s.engine));
     std::vector<std::string> names;
-    for (const Variable& v : s.engine->GetVariables(0, kCallerFrame)) names.push_back(v.name);
+    for (const Variable& v : s.engine->GetVariables(kSelectedThread, kCallerFrame)) names.push_back(v.name);
     std::sort(names.begin(), names.end());
     // rightOfStop shares the line before the stop and starts right of the stop's
     // column, which does not hide it: that whole line has run. after follows the stop

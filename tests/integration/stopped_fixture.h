@@ -39,7 +39,7 @@ struct StoppedFixture {
 
     std::map<std::string, lldb_debug::Variable> Locals(int32_t frame = kLocalsFrame) {
         std::map<std::string, lldb_debug::Variable> byName;
-        for (lldb_debug::Variable& v : engine().GetVariables(0, frame)) byName[v.name] = v;
+        for (lldb_debug::Variable& v : engine().GetVariables(lldb_debug::kSelectedThread, frame)) byName[v.name] = v;
         return byName;
     }
 };

@@ -1,11 +1,20 @@
 #include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <string>
 
 #include "engine_fixture.h"
 #include "event_waiting.h"
+#include "variables/variable_ids.h"
 
 using namespace lldb_debug;
 using namespace nativescope_testing;
 using namespace nativescope_testing::fixture_lines;
+
+namespace lldb_debug {
+void PrintTo(ThreadId id, std::ostream* out) { *out << "thread id " << id.value; }
+void PrintTo(ThreadPosition position, std::ostream* out) { *out << "position " << position.value; }
+}  // namespace lldb_debug
 
 namespace {
 
@@ -14,7 +23,7 @@ TEST(Threads, ListingsHonourTheirFrameAndThreadCaps) {
     ASSERT_TRUE(s.attached()) << s.result.errorMessage;
     DebugEngine& e = *s.engine;
     ASSERT_EQ(e.GetThreadCount(), 65u);
-    const int32_t selected = e.GetSelectedThreadId();
+    const int32_t selected = e.GetSelectedThreadId().Low32();
     ASSERT_NE(selected, 0);
 
     const std::vector<Thread> preview = e.GetThreads();
@@ -41,7 +50,7 @@ TEST(Threads, ListingsHonourTheirFrameAndThreadCaps) {
     EXPECT_EQ(whole.totalFrameCount, static_cast<int32_t>(whole.frames.size()));
     EXPECT_TRUE(std::any_of(whole.frames.begin(), whole.frames.end(),
                             [](const Frame& f) { return f.functionName == "parked_main"; }));
-    EXPECT_EQ(e.GetThreadNumFramesByLldbId(whole.id), whole.frames.size());
+    EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId(whole.id)), whole.frames.size());
 }
 
 TEST(Threads, StacksAndSelectionOfAStoppedThread) {
@@ -70,38 +79,166 @@ TEST(Threads, StacksAndSelectionOfAStoppedThread) {
         return std::any_of(t.frames.begin(), t.frames.end(), [](const Frame& f) { return f.functionName == "recurse"; });
     });
     ASSERT_NE(deep, full.end());
-    const int32_t position = e.ResolveThreadProcessIndexById(deep->id);
-    ASSERT_GE(position, 0);
+    const ThreadPosition position = e.ResolveThreadProcessIndexById(ThreadId(deep->id));
+    ASSERT_TRUE(position.IsValid());
     const std::vector<Frame> frames = e.GetFrames(position);
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const Frame& f) { return f.functionName == "recurse"; }), 12);
-    EXPECT_EQ(e.GetThreadNumFramesByLldbId(deep->id), frames.size());
+    EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId(deep->id)), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].index, static_cast<int32_t>(i));
 
-    ASSERT_TRUE(e.SetSelectedThreadAndFrame(deep->id, 3));
-    EXPECT_EQ(e.GetSelectedThreadId(), deep->id);
+    ASSERT_TRUE(e.SetSelectedThreadAndFrame(ThreadId(deep->id), 3));
+    EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(deep->id));
     // An out-of-range frame fails but leaves its thread selected.
-    const int32_t shallowPosition = e.ResolveThreadProcessIndexById(stop.threadId);
+    const ThreadPosition shallowPosition = e.ResolveThreadProcessIndexById(ThreadId(stop.threadId));
     EXPECT_FALSE(e.SetSelectedFrame(shallowPosition, 50));
-    EXPECT_EQ(e.GetSelectedThreadId(), stop.threadId);
-    ASSERT_TRUE(e.SetSelectedThreadByIndexId(static_cast<int32_t>(deep->indexId)));
-    EXPECT_EQ(e.GetSelectedThreadId(), deep->id);
+    EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(stop.threadId));
+    ASSERT_TRUE(e.SetSelectedThreadByIndexId(IndexId(deep->indexId)));
+    EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(deep->id));
     ASSERT_TRUE(e.SetSelectedThread(shallowPosition));
-    EXPECT_EQ(e.GetSelectedThreadId(), stop.threadId);
+    EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(stop.threadId));
 
     struct Refused {
         const char* what;
         bool result;
     };
-    for (const Refused& r : {Refused{"thread id 0", e.SetSelectedThreadAndFrame(0, 0)},
-                             Refused{"unknown thread id", e.SetSelectedThreadByThreadId(1)},
-                             Refused{"unknown index id", e.SetSelectedThreadByIndexId(100000)},
-                             Refused{"position out of range", e.SetSelectedThread(1000)},
-                             Refused{"frame of missing thread", e.SetSelectedFrame(-1, 0)}}) {
+    for (const Refused& r : {Refused{"thread id 0", e.SetSelectedThreadAndFrame(ThreadId(), 0)},
+                             Refused{"unknown thread id", e.SetSelectedThreadByThreadId(ThreadId(1))},
+                             Refused{"unknown index id", e.SetSelectedThreadByIndexId(IndexId(100000))},
+                             Refused{"position out of range", e.SetSelectedThread(ThreadPosition(1000))},
+                             Refused{"frame of missing thread", e.SetSelectedFrame(ThreadPosition(-1), 0)}}) {
         EXPECT_FALSE(r.result) << r.what;
     }
-    EXPECT_EQ(e.ResolveThreadProcessIndexById(0), -1);
-    EXPECT_EQ(e.GetThreadNumFramesByLldbId(0), 0u);
-    EXPECT_TRUE(e.GetFrames(1000).empty());
+    EXPECT_FALSE(e.ResolveThreadProcessIndexById(ThreadId()).IsValid());
+    EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId()), 0u);
+    EXPECT_TRUE(e.GetFrames(ThreadPosition(1000)).empty());
+}
+
+// Stops the "stacks" fixture at the shallow thread's breakpoint and selects that
+// thread, which is not the first one listed; no thread id when that fails.
+ThreadId StopAtShallowThread(DebugEngine& e) {
+    e.SetBreakpoint("run_control_target.c", kShallowLoop, "", {});
+    DebugEvent stop;
+    if (!e.ContinueProcess() || !NextRest(e, stop) || stop.type != EventType::BreakpointHit) return ThreadId();
+    const ThreadId shallow(stop.threadId);
+    return e.SetSelectedThreadByThreadId(shallow) ? shallow : ThreadId();
+}
+
+struct ShallowStop {
+    AttachedEngine session{"run_control_target", {"stacks", "4"}};
+    DebugEngine& e = *session.engine;
+    ThreadId shallow = session.attached() ? StopAtShallowThread(e) : ThreadId();
+};
+
+uint64_t PcByEvaluation(DebugEngine& e, PositionOrSelected thread) {
+    const EvalResult r = e.Evaluate(thread, 0, "(unsigned long)$pc");
+    return r.success ? std::strtoull(r.result.value.c_str(), nullptr, 0) : 0;
+}
+
+uint64_t PcByRegisters(DebugEngine& e, ThreadPosition position) {
+    for (const RegisterSet& set : e.GetRegisterSets(position, 0)) {
+        for (const Register& reg : set.registers) {
+            if (reg.name == "rip") return std::strtoull(reg.value.c_str(), nullptr, 0);
+        }
+    }
+    return 0;
+}
+
+// The selected thread is not the first one here, so every rule that reads 0 as
+// "selected" and every rule that reads it as "first" gives a different answer.
+TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
+    ShallowStop fixture;
+    ASSERT_FALSE(fixture.shallow.IsNone()) << fixture.session.result.errorMessage;
+    DebugEngine& e = fixture.e;
+    const ThreadId stopped = fixture.shallow;
+    const ThreadPosition selected = e.ResolveThreadProcessIndexById(stopped);
+    ASSERT_TRUE(selected.IsValid());
+    ASSERT_NE(selected, ThreadPosition(0)) << "the fixture starts its threads after main";
+    const std::vector<Thread> threads = e.GetThreadsFull();
+    ASSERT_EQ(threads.size(), 3u);
+    const uint64_t firstPc = e.GetFrames(ThreadPosition(0)).at(0).pc;
+    const uint64_t selectedPc = e.GetFrames(selected).at(0).pc;
+    ASSERT_NE(firstPc, selectedPc);
+
+    // Position: 0 is the first thread, whatever is selected.
+    EXPECT_EQ(PcByRegisters(e, ThreadPosition(0)), firstPc);
+    EXPECT_EQ(PcByRegisters(e, selected), selectedPc);
+    EXPECT_TRUE(e.GetRegisterSets(ThreadPosition(3), 0).empty());
+    EXPECT_TRUE(e.GetRegisterSets(ThreadPosition(-1), 0).empty());
+
+    // Position or selected: 0 is the selected thread, a missing position the first.
+    EXPECT_EQ(PcByEvaluation(e, kSelectedThread), selectedPc);
+    EXPECT_EQ(PcByEvaluation(e, PositionOrSelected(selected.value)), selectedPc);
+    EXPECT_EQ(PcByEvaluation(e, PositionOrSelected(3)), firstPc);
+    const std::vector<Variable> selectedLocals = e.GetVariables(kSelectedThread, 0);
+    ASSERT_EQ(selectedLocals.size(), 1u);
+    EXPECT_EQ(selectedLocals[0].name, "arg");
+
+    // Thread id, where 0 means no preference (steps, disassembly): none or an
+    // unknown id falls back to the selected thread; a known id reads and selects its own.
+    auto markedPc = [&](ThreadId id) {
+        for (const DebugEngine::DisassemblyInstruction& row : e.DisassembleAroundFrame(id, 0, 1, 1)) {
+            if (row.currentInstruction) return row.address;
+        }
+        return uint64_t{0};
+    };
+    EXPECT_EQ(markedPc(ThreadId()), selectedPc);
+    EXPECT_EQ(markedPc(ThreadId(int32_t{-7})), selectedPc);
+    EXPECT_EQ(markedPc(ThreadId(threads[0].id)), firstPc);
+    EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(threads[0].id));
+
+    // Thread id and index id name the thread itself; ids that name none find nothing.
+    for (const Thread& t : threads) {
+        SCOPED_TRACE(t.name);
+        const ThreadPosition position = e.ResolveThreadProcessIndexById(ThreadId(t.id));
+        ASSERT_TRUE(position.IsValid());
+        EXPECT_EQ(e.GetFrames(position).at(0).pc, t.frames.at(0).pc);
+        EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId(t.id)), t.frames.size());
+        ASSERT_TRUE(e.SetSelectedThreadByIndexId(IndexId(t.indexId)));
+        EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(t.id));
+        EXPECT_EQ(PcByEvaluation(e, kSelectedThread), t.frames.at(0).pc);
+    }
+    EXPECT_FALSE(e.SetSelectedThreadByIndexId(IndexId(0))) << "index ids start at 1";
+    EXPECT_FALSE(e.ResolveThreadProcessIndexById(ThreadId(int32_t{-7})).IsValid());
+    EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId(int32_t{-7})), 0u);
+    EXPECT_FALSE(e.SetSelectedThreadByThreadId(ThreadId(int32_t{-7})));
+    EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(threads.back().id)) << "a refused selection changes nothing";
+}
+
+std::vector<std::string> Rows(const std::vector<Variable>& variables) {
+    std::vector<std::string> rows;
+    for (const Variable& v : variables) rows.push_back(v.name + "=" + v.value);
+    return rows;
+}
+
+// A page asked for an exact thread (as a frame handle names one) reads that
+// thread without selecting it, and its ids keep reading that thread whatever is
+// selected afterwards.
+TEST(Threads, VariableIdsOfAnExactThreadIgnoreLaterSelections) {
+    ShallowStop fixture;
+    ASSERT_FALSE(fixture.shallow.IsNone()) << fixture.session.result.errorMessage;
+    DebugEngine& e = fixture.e;
+    const ThreadId shallow = fixture.shallow;
+    ASSERT_NE(e.ResolveThreadProcessIndexById(shallow), ThreadPosition(0));
+
+    // The first thread is main; its own frame holds `mode` ("stacks").
+    const std::vector<Frame> mainStack = e.GetFrames(ThreadPosition(0));
+    const auto mainFrame =
+        std::find_if(mainStack.begin(), mainStack.end(), [](const Frame& f) { return f.functionName == "main"; });
+    ASSERT_NE(mainFrame, mainStack.end());
+    const std::vector<Variable> locals = e.GetVariables(ThreadPosition(0), mainFrame->index);
+    EXPECT_EQ(e.GetSelectedThreadId(), shallow) << "reading a page selects nothing";
+    const auto mode = std::find_if(locals.begin(), locals.end(), [](const Variable& v) { return v.name == "mode"; });
+    ASSERT_NE(mode, locals.end());
+    const std::vector<std::string> pointee = Rows(e.GetVariableChildren(mode->variableId));
+    ASSERT_EQ(pointee.size(), 1u);
+    EXPECT_NE(pointee[0].find("'s'"), std::string::npos) << pointee[0];
+    EXPECT_EQ(e.Evaluate(ThreadPosition(0), mainFrame->index, "mode[0]").result.value, "'s'")
+        << "evaluation in an exact thread reads that thread too";
+
+    for (const Thread& t : e.GetThreads()) {
+        ASSERT_TRUE(e.SetSelectedThreadByThreadId(ThreadId(t.id)));
+        EXPECT_EQ(Rows(e.GetVariableChildren(mode->variableId)), pointee) << t.name;
+    }
 }
 
 }  // namespace

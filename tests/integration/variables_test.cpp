@@ -82,7 +82,7 @@ TEST_F(Variables, KotlinObjectsShowRuntimeClassAndKotlinValues) {
 
 TEST_F(Variables, PagesSliceTheFilteredListAndReuseIt) {
     DebugEngine& engine = Stopped().engine();
-    const auto all = engine.GetVariablesPage(0, kLocalsFrame, 0, 1000);
+    const auto all = engine.GetVariablesPage(kSelectedThread, kLocalsFrame, 0, 1000);
     ASSERT_GT(all.totalFiltered, 12);
     ASSERT_EQ(static_cast<int32_t>(all.variables.size()), all.totalFiltered);
     const struct {
@@ -95,17 +95,17 @@ TEST_F(Variables, PagesSliceTheFilteredListAndReuseIt) {
     };
     for (const auto& c : table) {
         engine.ClearFrameVariablesPageCache();
-        const auto page = engine.GetVariablesPage(0, kLocalsFrame, c.offset, c.count);
+        const auto page = engine.GetVariablesPage(kSelectedThread, kLocalsFrame, c.offset, c.count);
         EXPECT_EQ(page.totalFiltered, all.totalFiltered);
         ASSERT_EQ(static_cast<int32_t>(page.variables.size()), c.size) << c.offset << "," << c.count;
         for (int32_t i = 0; i < c.size; ++i) EXPECT_EQ(page.variables[i].variableId, all.variables[c.first + i].variableId);
     }
     // A cache hit gives the same page as a fresh filtering.
-    const auto again = engine.GetVariablesPage(0, kLocalsFrame, 2, 4);
+    const auto again = engine.GetVariablesPage(kSelectedThread, kLocalsFrame, 2, 4);
     engine.ClearFrameVariablesPageCache();
-    const auto fresh = engine.GetVariablesPage(0, kLocalsFrame, 2, 4);
+    const auto fresh = engine.GetVariablesPage(kSelectedThread, kLocalsFrame, 2, 4);
     EXPECT_EQ(Names(again.variables), Names(fresh.variables));
-    EXPECT_TRUE(engine.GetVariablesPage(0, 99, 0, 10).variables.empty());
+    EXPECT_TRUE(engine.GetVariablesPage(kSelectedThread, 99, 0, 10).variables.empty());
 }
 
 TEST_F(Variables, ObjectExpansionListsFieldsOrTheObjectItself) {
@@ -185,18 +185,18 @@ TEST_F(Variables, RangesEqualSlicesOfTheFullList) {
 
 TEST_F(Variables, ChildrenByDottedPath) {
     DebugEngine& engine = Stopped().engine();
-    EXPECT_EQ(Names(engine.GetChildVariablesByPath(0, kLocalsFrame, "point")),
+    EXPECT_EQ(Names(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "point")),
               (std::vector<std::string>{"x", "y", "label"}));
-    EXPECT_EQ(Names(engine.GetChildVariablesByPath(0, kLocalsFrame, " .list.first")),
+    EXPECT_EQ(Names(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, " .list.first")),
               (std::vector<std::string>{"value"}));
-    EXPECT_TRUE(engine.GetChildVariablesByPath(0, kLocalsFrame, "point.nope").empty());
-    EXPECT_TRUE(engine.GetChildVariablesByPath(0, kLocalsFrame, "").empty());
+    EXPECT_TRUE(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "point.nope").empty());
+    EXPECT_TRUE(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "").empty());
 }
 
 TEST_F(Variables, AFrameWithOverAThousandLocals) {
     StoppedFixture many;
     ASSERT_TRUE(many.StopIn("stop_many"));
-    const auto page = many.engine().GetVariablesPage(0, kLocalsFrame, 1000, 50);
+    const auto page = many.engine().GetVariablesPage(kSelectedThread, kLocalsFrame, 1000, 50);
     EXPECT_EQ(page.totalFiltered, 1100);
     ASSERT_EQ(page.variables.size(), 50u);
     EXPECT_EQ(page.variables[0].name, "v1100");
@@ -233,26 +233,26 @@ TEST_F(Variables, SwitchesChangeTypeResolutionAndLogIt) {
 
 TEST_F(Evaluation, ResultsAndErrors) {
     DebugEngine& engine = Stopped().engine();
-    const EvalResult two = engine.Evaluate(0, kLocalsFrame, "1+1");
+    const EvalResult two = engine.Evaluate(kSelectedThread, kLocalsFrame, "1+1");
     ASSERT_TRUE(two.success) << two.error;
     EXPECT_EQ(two.result.value, "2");
     EXPECT_EQ(two.result.valueType, ValueType::ConstResult);
     EXPECT_EQ(two.result.name.rfind("$", 0), 0u) << two.result.name;
-    const EvalResult x = engine.Evaluate(0, kLocalsFrame, "point");
+    const EvalResult x = engine.Evaluate(kSelectedThread, kLocalsFrame, "point");
     ASSERT_TRUE(x.success) << x.error;
     EXPECT_EQ(x.result.type, "com.example.Point");
-    const EvalResult bad = engine.Evaluate(0, kLocalsFrame, "no_such_identifier");
+    const EvalResult bad = engine.Evaluate(kSelectedThread, kLocalsFrame, "no_such_identifier");
     EXPECT_FALSE(bad.success);
     EXPECT_NE(bad.error.find("no_such_identifier"), std::string::npos) << bad.error;
-    EXPECT_EQ(engine.Evaluate(0, 999, "1").error, "invalid frame");
-    EXPECT_EQ(DebugEngine().Evaluate(0, 0, "1").error, "no process");
+    EXPECT_EQ(engine.Evaluate(kSelectedThread, 999, "1").error, "invalid frame");
+    EXPECT_EQ(DebugEngine().Evaluate(kSelectedThread, 0, "1").error, "no process");
 }
 
 TEST_F(MachineViews, MemoryAndRegisters) {
     auto locals = Stopped().Locals();
     DebugEngine& engine = Stopped().engine();
-    uint64_t point = std::strtoull(Stopped().engine().Evaluate(0, kLocalsFrame, "(unsigned long)point").result.value.c_str(),
-                                   nullptr, 0);
+    const EvalResult address = Stopped().engine().Evaluate(kSelectedThread, kLocalsFrame, "(unsigned long)point");
+    uint64_t point = std::strtoull(address.result.value.c_str(), nullptr, 0);
     ASSERT_NE(point, 0u);
     const MemoryBlock block = engine.ReadMemory(point + 8, 8);
     ASSERT_EQ(block.bytesRead, 8u) << block.error;
@@ -267,7 +267,7 @@ TEST_F(MachineViews, MemoryAndRegisters) {
     EXPECT_NE(huge.error.find("exceeds"), std::string::npos) << huge.error;
     EXPECT_EQ(DebugEngine().ReadMemory(1, 1).error, "no process");
 
-    const auto sets = engine.GetRegisterSets(0, 0);
+    const auto sets = engine.GetRegisterSets(ThreadPosition(0), 0);
     ASSERT_FALSE(sets.empty());
     bool sawPc = false;
     for (const Register& r : sets[0].registers) {
@@ -275,8 +275,8 @@ TEST_F(MachineViews, MemoryAndRegisters) {
         if (r.name == "rip") sawPc = !r.value.empty() && r.byteSize == 8;
     }
     EXPECT_TRUE(sawPc);
-    EXPECT_TRUE(engine.GetRegisterSets(0, 999).empty());
-    EXPECT_TRUE(engine.GetRegisterSets(99, 0).empty());
+    EXPECT_TRUE(engine.GetRegisterSets(ThreadPosition(0), 999).empty());
+    EXPECT_TRUE(engine.GetRegisterSets(ThreadPosition(99), 0).empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "variables/sbvalue_to_variable.h"
 
 using namespace lldb_debug;
@@ -78,6 +80,30 @@ TEST(VariableIds, RoundTripKeepsEveryNameByte) {
         EXPECT_EQ(p.path, (std::vector<int32_t>{0, 12, 5}));
         EXPECT_EQ(p.name, name);
     }
+}
+
+TEST(VariableIds, ThreadsNamedByIndexIdStayApartFromPositions) {
+    struct Case {
+        uint32_t indexId;
+        int32_t number;
+    };
+    const Case cases[] = {{1, 1000000001}, {0, 1000000000}, {1147483647, INT32_MAX}, {1147483648u, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.indexId);
+        EXPECT_EQ(ThreadNumberOfIndexId(c.indexId), c.number);
+        if (c.number < 0) continue;
+        // The number survives an id and its children's ids, and reads back as the index id.
+        const Parsed p = Parse(MakeVariableId(c.number, 2, 3, {0, 1}, "x"));
+        ASSERT_TRUE(p.ok);
+        uint32_t indexId = 0;
+        ASSERT_TRUE(IndexIdOfThreadNumber(p.t, &indexId));
+        EXPECT_EQ(indexId, c.indexId);
+    }
+    uint32_t untouched = 77;
+    for (uint32_t position : {0u, 1u, 999999999u, 0x80000000u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(IndexIdOfThreadNumber(position, &untouched)) << position;
+    }
+    EXPECT_EQ(untouched, 77u);
 }
 
 TEST(Slices, ClampWithoutOverflow) {
