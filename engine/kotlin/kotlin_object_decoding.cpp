@@ -11,11 +11,19 @@
 namespace lldb_debug {
 namespace {
 
-// Kotlin string limits: UTF-16 units of the data part and current-layout payload bytes.
-constexpr uint32_t kMaxStringCount = 0x100000;
+// Kotlin string limit: current-layout payload bytes.
 constexpr int64_t kMaxPayloadBytes = 0x200000;
 constexpr uint64_t kDefaultPackageNameOffset = 72;
 constexpr uint64_t kDefaultRelativeNameOffset = 80;
+
+// Flags no current-layout string carries: the string is laid out as an array of UTF-16 units.
+bool IsLegacyStringFlags(uint32_t flags) { return (flags & 0xFFC) != 0 || flags > 0x1FFF; }
+
+// Where the UTF-16 units of an array-shaped string start.
+uint64_t LegacyStringDataOffset(uint32_t addressByteSize) {
+    const uint64_t dataOffset = (2 * addressByteSize + 3) / addressByteSize * addressByteSize;
+    return dataOffset + (dataOffset & 1);
+}
 
 // address + offset, failing instead of wrapping around the address space.
 bool OffsetAddress(uint64_t address, uint64_t offset, uint64_t* out) {
@@ -120,35 +128,42 @@ std::string KonanClassNameFromTypeInfo(const TargetMemory& memory, uint64_t type
     return relative;
 }
 
+KotlinStringPayload KotlinStringPayloadOf(uint32_t count, uint32_t flags, uint32_t addressByteSize) {
+    const uint32_t bs = addressByteSize;
+    if (bs == 0) return {};
+    if (IsLegacyStringFlags(flags)) return {LegacyStringDataOffset(bs), 2 * static_cast<int64_t>(count), 0};
+    const int64_t payloadOffset = (bs + 11) & ~1u;
+    const int64_t dataOffset = (2 * bs + 3) / bs * bs;
+    const int64_t bytes = 2 * static_cast<int64_t>(count) + dataOffset - payloadOffset - ((flags >> 1) & 1);
+    return {static_cast<uint64_t>(payloadOffset), bytes, flags >> 12};
+}
+
 std::string KotlinStringFromMemory(const TargetMemory& memory, uint64_t address) {
     const uint32_t bs = memory.addressByteSize;
     if (address == 0 || !memory.read || (bs != 4 && bs != 8)) return "";
     uint8_t countBytes[4] = {};
     if (!ReadBytesAt(memory, address, bs, countBytes, sizeof countBytes)) return "";
     const uint32_t count = static_cast<uint32_t>(LittleEndian(countBytes, 4));
-    if (count < 1 || count > kMaxStringCount) return "";
+    if (count < 1 || count > kMaxKotlinStringCount) return "";
     uint8_t flagBytes[2] = {};
     if (!ReadBytesAt(memory, address, bs + 8, flagBytes, sizeof flagBytes)) return "";
     const uint32_t flags = static_cast<uint32_t>(LittleEndian(flagBytes, 2));
-    if ((flags & 0xFFC) != 0 || flags > 0x1FFF) return KotlinStringFromMemoryLegacy(memory, address, count);
+    if (IsLegacyStringFlags(flags)) return KotlinStringFromMemoryLegacy(memory, address, count);
 
-    const int64_t payloadOffset = (bs + 11) & ~1u;
-    const int64_t dataOffset = (2 * bs + 3) / bs * bs;
-    const uint32_t encoding = flags >> 12;
-    const int64_t n = 2 * static_cast<int64_t>(count) + dataOffset - payloadOffset - ((flags >> 1) & 1);
-    if (n <= 0 || n > kMaxPayloadBytes) return "";
-    std::vector<uint8_t> payload(static_cast<size_t>(n), 0);
-    if (!ReadBytesAt(memory, address, static_cast<uint64_t>(payloadOffset), payload.data(), payload.size())) return "";
-    return KotlinStringFromMemoryDecodePayload(encoding, payload);
+    const KotlinStringPayload where = KotlinStringPayloadOf(count, flags, bs);
+    if (where.bytes <= 0 || where.bytes > kMaxPayloadBytes) return "";
+    std::vector<uint8_t> payload(static_cast<size_t>(where.bytes), 0);
+    if (!ReadBytesAt(memory, address, where.offset, payload.data(), payload.size())) return "";
+    return KotlinStringFromMemoryDecodePayload(where.encoding, payload);
 }
 
 std::string KotlinStringFromMemoryLegacy(const TargetMemory& memory, uint64_t address, uint32_t count) {
     const uint32_t bs = memory.addressByteSize;
-    if (address == 0 || !memory.read || (bs != 4 && bs != 8) || count < 1 || count > kMaxStringCount) return "";
-    uint64_t dataOffset = (2 * bs + 3) / bs * bs;
-    dataOffset += dataOffset & 1;
+    if (address == 0 || !memory.read || (bs != 4 && bs != 8) || count < 1 || count > kMaxKotlinStringCount) {
+        return "";
+    }
     std::vector<uint8_t> units(2 * static_cast<size_t>(count), 0);
-    if (!ReadBytesAt(memory, address, dataOffset, units.data(), units.size())) return "";
+    if (!ReadBytesAt(memory, address, LegacyStringDataOffset(bs), units.data(), units.size())) return "";
     return Utf16leBytesToUtf8(units.data(), units.size());
 }
 

@@ -34,6 +34,17 @@ bool KonanResolveTypeinfoForObject(const TargetMemory& memory, uint64_t object, 
 std::string TryKonanRuntimeTypeNameFromMemory(const TargetMemory& memory, uint64_t object, int* kind);
 // The fully qualified class name of a type-info block (package and relative name).
 std::string KonanClassNameFromTypeInfo(const TargetMemory& memory, uint64_t typeInfo);
+// Where a string object's characters lie, derived from its count, flags and the
+// target's word size: offset from the object start, length in bytes (not positive
+// for a header no string has) and encoding (1: one byte per character, else UTF-16LE).
+struct KotlinStringPayload {
+    uint64_t offset = 0;
+    int64_t bytes = 0;
+    uint32_t encoding = 0;
+};
+// The most characters a string may claim before its header counts as corrupt.
+constexpr uint32_t kMaxKotlinStringCount = 0x100000;
+KotlinStringPayload KotlinStringPayloadOf(uint32_t count, uint32_t flags, uint32_t addressByteSize);
 std::string KotlinStringFromMemory(const TargetMemory& memory, uint64_t address);
 std::string KotlinStringFromMemoryLegacy(const TargetMemory& memory, uint64_t address, uint32_t count);
 std::string KotlinStringFromMemoryDecodePayload(uint32_t encoding, const std::vector<uint8_t>& bytes);

@@ -146,22 +146,18 @@ std::string StringPreview(const TargetMemory& memory, uint64_t address) {
     if (!ReadExact(memory, address + kWord, head, sizeof head)) return "";
     const uint32_t count = static_cast<uint32_t>(LoadLe(head, 4));
     const uint32_t flags = static_cast<uint32_t>(LoadLe(head + 8, 2));
-    if (count < 1 || count > 0x100000) return "";
-    const bool legacy = (flags & 0xFFC) != 0 || flags > 0x1FFF;
-    const uint32_t encoding = legacy ? 0 : flags >> 12;
-    const uint64_t offset = legacy ? kArrayDataOffset : 18;
-    const int64_t full = legacy ? 2 * static_cast<int64_t>(count)
-                                : 2 * static_cast<int64_t>(count) + 16 - 18 - ((flags >> 1) & 1);
-    if (full <= 0) return "";
-    size_t n = static_cast<size_t>(std::min<int64_t>(full, kStringPreviewBytes));
-    const bool cut = static_cast<int64_t>(n) < full;
-    if (encoding != 1 && (n % 2) != 0) {
+    if (count < 1 || count > kMaxKotlinStringCount) return "";
+    const KotlinStringPayload where = KotlinStringPayloadOf(count, flags, kWord);
+    if (where.bytes <= 0) return "";
+    size_t n = static_cast<size_t>(std::min<int64_t>(where.bytes, kStringPreviewBytes));
+    const bool cut = static_cast<int64_t>(n) < where.bytes;
+    if (where.encoding != 1 && (n % 2) != 0) {
         if (!cut) return "";  // a complete UTF-16 payload is never odd
         --n;
     }
     std::vector<uint8_t> bytes;
-    if (!ReadVector(memory, address + offset, n, &bytes)) return "";
-    std::string text = KotlinStringFromMemoryDecodePayload(encoding, bytes);
+    if (!ReadVector(memory, address + where.offset, n, &bytes)) return "";
+    std::string text = KotlinStringFromMemoryDecodePayload(where.encoding, bytes);
     return cut ? text + kEllipsis : text;
 }
 
