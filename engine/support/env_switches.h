@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-#include "support/stopwatch.h"  // KotlinTypeElapsedMs, which timing lines use with these switches
-
 namespace lldb_debug {
 
 // Reading rules over a raw value (nullptr = unset).

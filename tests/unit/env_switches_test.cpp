@@ -1,4 +1,5 @@
 #include "support/env_switches.h"
+#include "support/stopwatch.h"
 
 #include <gtest/gtest.h>
 
