@@ -12,6 +12,7 @@ packages=(
   nodejs libuv1-dev node-typescript
   g++-mingw-w64-x86-64-posix
 )
+# ccache is not installed on purpose: the build uses it only where a machine already has it.
 
 # Node-API headers: a Node.js package from nodejs.org ships them itself; with
 # Debian's own nodejs they come in libnode-dev.

@@ -14,6 +14,11 @@ if ! command -v "$compiler" >/dev/null 2>&1; then
   echo "no $compiler: install the Debian package g++-mingw-w64-x86-64-posix (scripts/ensure-deps.sh does)" >&2
   exit 1
 fi
+# The launcher (ccache) is optional: one that is not there is dropped, not run as the compiler.
+if [ -n "$launcher" ] && ! command -v "$launcher" >/dev/null 2>&1; then
+  echo "launcher $launcher not found: compiling without it" >&2
+  launcher=
+fi
 mkdir -p "$objects"
 mapfile -t sources < <(cd "$root" && find engine jni -name '*.cpp' | sort)
 if [ ${#sources[@]} -eq 0 ]; then
