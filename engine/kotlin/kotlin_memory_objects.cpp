@@ -9,6 +9,7 @@
 #include "variables/display_formatting.h"
 #include "support/env_switches.h"
 #include "support/hex_text.h"
+#include "kotlin/konan_debug_functions.h"
 #include "kotlin/kotlin_object_decoding.h"
 #include "variables/sbvalue_to_variable.h"
 #include "variables/variable_ids.h"
@@ -33,11 +34,11 @@ std::vector<StopLayouts>& AllStopLayouts() {
     return *all;
 }
 
-// A reference row or child shows its children (a boxed scalar its value field)
-// unless it is a string or the empty-list singleton.
+// A reference row or child shows the children it has (a boxed scalar its value
+// field, a string cut on its row its slices) unless it is the empty-list
+// singleton; a reference that is not trusted has none.
 void SetExpansion(Variable& record, uint32_t childCount) {
-    const bool expands = childCount > 0 && !IsKotlinEmptySingletonCollectionType(record.type.c_str()) &&
-                         record.category != VariableCategory::String;
+    const bool expands = childCount > 0 && !IsKotlinEmptySingletonCollectionType(record.type.c_str());
     record.hasChildren = expands;
     record.numChildren = expands ? childCount : 0;
 }
@@ -53,7 +54,7 @@ struct WalkState {
 WalkState StateOf(const KotlinDecodedValue& value) {
     WalkState state;
     if (value.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef) && value.reference != 0 &&
-        value.decodedReference && value.typeName != "kotlin.String") {
+        value.decodedReference) {
         state.kind = WalkState::Reference;
         state.reference = value.reference;
     }
@@ -85,6 +86,16 @@ bool DereferenceIsAStep(lldb::SBType& pointerType) {
     return pointee.IsValid() && pointee.IsTypeComplete();
 }
 
+// A reference that validates but that memory cannot name, or whose class has no
+// field table, is left to LLDB's own path (formatter summaries, the runtime's
+// type name, the object itself as its one child), which may run code in the app:
+// only where the runtime's debug functions are there to answer. Anything that
+// fails validation never goes there.
+bool LeftToLldb(lldb::SBFrame& frame, KotlinObjectState state) {
+    return (state == KotlinObjectState::Unnamed || state == KotlinObjectState::Opaque) &&
+           KonanDebugFunctionsPresent(frame);
+}
+
 // The root as a decoded object reference, or why not.
 KotlinMemoryOutcome EnterRoot(lldb::SBFrame& frame, lldb::SBValue& root, const KotlinMemoryView& view,
                               uint64_t* address, lldb::SBType* pointerType) {
@@ -99,9 +110,10 @@ KotlinMemoryOutcome EnterRoot(lldb::SBFrame& frame, lldb::SBValue& root, const K
     if (!SbValueUintptr(raw, &value)) return KotlinMemoryOutcome::NotApplicable;
     if (value == 0) return KotlinMemoryOutcome::Failed;  // null: nothing behind it
     const KotlinObjectSnapshot object = ReadKotlinObject(view.memory, *view.layouts, value, true);
-    if (!object.valid()) return KotlinMemoryOutcome::NotApplicable;
-    if (object.layout->IsString()) return KotlinMemoryOutcome::Failed;  // a string lists nothing
-    (void)frame;
+    if (!object.valid()) {
+        // Only a reference that validates may go where code could run for it.
+        return LeftToLldb(frame, object.state) ? KotlinMemoryOutcome::NotApplicable : KotlinMemoryOutcome::Failed;
+    }
     *address = value;
     *pointerType = type;
     return KotlinMemoryOutcome::Listed;
@@ -177,9 +189,9 @@ bool KotlinMemoryVariable(lldb::SBFrame& frame, lldb::SBValue& value, lldb::SBTy
         const KotlinMemoryView view = KotlinMemoryViewForStop(process);
         if (!view.valid()) return false;
         const KotlinObjectSnapshot object = ReadKotlinObject(view.memory, *view.layouts, address, true);
-        if (!object.valid()) return false;
-        record.type = object.layout->className;
-        if (path != nullptr) {
+        if (LeftToLldb(frame, object.state)) return false;
+        record.type = object.layout != nullptr ? object.layout->className : staticType;
+        if (path != nullptr && object.layout != nullptr) {
             *path = object.throughMeta ? KotlinRuntimePath::MemoryFqcnExtraObjectMeta
                                        : KotlinRuntimePath::MemoryFqcnDirectTypeinfo;
         }
@@ -219,7 +231,7 @@ KotlinMemoryChildResult ListKotlinMemoryChildren(const KotlinMemoryChildRequest&
                 result.outcome = KotlinMemoryOutcome::Failed;
                 return result;
             }
-            state.object = ReadKotlinObject(view.memory, *view.layouts, state.reference);
+            state.object = ReadKotlinObject(view.memory, *view.layouts, state.reference, true);
             if (!state.object.valid()) {
                 result.outcome = KotlinMemoryOutcome::Failed;
                 return result;
@@ -233,8 +245,8 @@ KotlinMemoryChildResult ListKotlinMemoryChildren(const KotlinMemoryChildRequest&
             return result;
         }
         const bool reference = child.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
-        if (reference && child.reference != 0 && !child.decodedReference) {
-            // An object this decoder cannot read: LLDB goes on from the reference itself.
+        if (reference && child.reference != 0 && LeftToLldb(frame, child.state)) {
+            // An object this decoder cannot name: LLDB goes on from the reference itself.
             result.outcome = KotlinMemoryOutcome::Handoff;
             result.handoff = ReferenceValue(frame, child.name, child.address, pointerType);
             result.consumed = k + 1;
@@ -247,7 +259,7 @@ KotlinMemoryChildResult ListKotlinMemoryChildren(const KotlinMemoryChildRequest&
     // header type is only declared); below an object, its own ([i]).
     std::vector<int32_t> prefix = path;
     if (state.kind == WalkState::Reference) {
-        state.object = ReadKotlinObject(view.memory, *view.layouts, state.reference);
+        state.object = ReadKotlinObject(view.memory, *view.layouts, state.reference, true);
         if (!state.object.valid()) {
             result.outcome = KotlinMemoryOutcome::Failed;
             return result;
@@ -265,8 +277,8 @@ KotlinMemoryChildResult ListKotlinMemoryChildren(const KotlinMemoryChildRequest&
         childPath.push_back(static_cast<int32_t>(request.first + i));
         const std::string id = MakeVariableId(request.tid, request.fid, request.varIndex, childPath, *request.rootName);
         const bool reference = child.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
-        if (reference && child.reference != 0 && !child.decodedReference) {
-            // Not decodable here: the general conversion shows it (and may evaluate for it).
+        if (reference && child.reference != 0 && LeftToLldb(frame, child.state)) {
+            // Not nameable here: the general conversion shows it (and may evaluate for it).
             lldb::SBValue value = ReferenceValue(frame, child.name, child.address, pointerType);
             if (value.IsValid()) result.children.push_back(SbValueToVariable(frame, value, id, ""));
             continue;
@@ -296,17 +308,20 @@ KotlinMemoryOutcome KotlinMemoryNamePath(lldb::SBFrame& frame, lldb::SBValue roo
     if (entered != KotlinMemoryOutcome::Listed) return entered;
     for (size_t k = 1; k < names.size(); ++k) {
         if (address == 0) return KotlinMemoryOutcome::Failed;
-        const KotlinObjectSnapshot object = ReadKotlinObject(view.memory, *view.layouts, address);
+        const KotlinObjectSnapshot object = ReadKotlinObject(view.memory, *view.layouts, address, true);
         if (!object.valid()) return KotlinMemoryOutcome::Failed;
         int32_t index = -1;
         const std::string& name = names[k];
         if (object.layout->isArray) {
+            // [n] for an element; [first..last] for a slice of a string, found by its first character.
+            const bool slices = object.layout->IsString();
             char* end = nullptr;
             if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
                 const long parsed = std::strtol(name.c_str() + 1, &end, 10);
-                if (end == name.c_str() + name.size() - 1 && parsed >= 0 &&
-                    static_cast<unsigned long>(parsed) < KotlinChildCount(object)) {
-                    index = static_cast<int32_t>(parsed);
+                const long at = slices ? parsed / static_cast<long>(kKotlinStringSliceUnits) : parsed;
+                const bool whole = slices ? *end == '.' : end == name.c_str() + name.size() - 1;
+                if (whole && parsed >= 0 && static_cast<unsigned long>(at) < KotlinChildCount(object)) {
+                    index = static_cast<int32_t>(at);
                 }
             }
         } else {
@@ -318,7 +333,9 @@ KotlinMemoryOutcome KotlinMemoryNamePath(lldb::SBFrame& frame, lldb::SBValue roo
             }
         }
         KotlinDecodedValue child;
-        if (index < 0 || !DecodeChild(view, object, index, &child)) return KotlinMemoryOutcome::Failed;
+        if (index < 0 || !DecodeChild(view, object, index, &child) || child.name != name) {
+            return KotlinMemoryOutcome::Failed;
+        }
         if (DereferenceIsAStep(pointerType)) indices->push_back(0);
         indices->push_back(index);
         const WalkState next = StateOf(child);

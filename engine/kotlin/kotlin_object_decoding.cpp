@@ -1,9 +1,11 @@
 #include "kotlin/kotlin_object_decoding.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "kotlin/konan_debug_functions.h"
 #include "support/ascii_case.h"
 #include "support/env_switches.h"
 #include "support/log.h"
@@ -138,6 +140,61 @@ KotlinStringPayload KotlinStringPayloadOf(uint32_t count, uint32_t flags, uint32
     return {static_cast<uint64_t>(payloadOffset), bytes, flags >> 12};
 }
 
+KotlinStringExtent KotlinStringExtentOf(uint32_t count, uint32_t flags, uint32_t addressByteSize) {
+    KotlinStringExtent extent;
+    extent.count = count;
+    if (count == 0) return extent;
+    extent.where = KotlinStringPayloadOf(count, flags, addressByteSize);
+    const int64_t bytes = extent.where.bytes;
+    const bool oneByte = extent.where.encoding == 1;
+    if (count > kMaxKotlinStringCount || bytes < 0 || bytes > kMaxPayloadBytes || (!oneByte && bytes % 2 != 0)) {
+        extent.corrupt = true;
+        return extent;
+    }
+    extent.units = oneByte ? static_cast<uint64_t>(bytes) : static_cast<uint64_t>(bytes) / 2;
+    return extent;
+}
+
+bool ReadKotlinStringExtent(const TargetMemory& memory, uint64_t address, KotlinStringExtent* out) {
+    const uint32_t bs = memory.addressByteSize;
+    if (address == 0 || !memory.read || (bs != 4 && bs != 8)) return false;
+    uint8_t count[4] = {};
+    uint8_t flags[2] = {};
+    if (!ReadBytesAt(memory, address, bs, count, sizeof count)) return false;
+    // An older-layout empty string may end right after its count.
+    if (!ReadBytesAt(memory, address, bs + 8, flags, sizeof flags) && LittleEndian(count, 4) != 0) return false;
+    *out = KotlinStringExtentOf(static_cast<uint32_t>(LittleEndian(count, 4)),
+                                static_cast<uint32_t>(LittleEndian(flags, 2)), bs);
+    return true;
+}
+
+std::string KotlinStringUnitsFromMemory(const TargetMemory& memory, uint64_t address,
+                                        const KotlinStringExtent& extent, uint64_t first, uint64_t count) {
+    if (extent.corrupt || first >= extent.units || count == 0) return "";
+    uint64_t end = first + std::min<uint64_t>(count, extent.units - first);
+    const bool oneByte = extent.where.encoding == 1;
+    if (oneByte) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(end - first), 0);
+        if (!ReadBytesAt(memory, address, extent.where.offset + first, bytes.data(), bytes.size())) return "";
+        return Latin1BytesToUtf8(bytes.data(), bytes.size());
+    }
+    // One unit either side, to see whether a surrogate pair crosses either edge.
+    const uint64_t readFirst = first > 0 ? first - 1 : 0;
+    const uint64_t readEnd = std::min<uint64_t>(end + 1, extent.units);
+    std::vector<uint8_t> bytes(static_cast<size_t>(2 * (readEnd - readFirst)), 0);
+    if (!ReadBytesAt(memory, address, extent.where.offset + 2 * readFirst, bytes.data(), bytes.size())) return "";
+    auto unitAt = [&](uint64_t index) {
+        const size_t at = static_cast<size_t>(2 * (index - readFirst));
+        return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+    };
+    auto high = [](uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    auto low = [](uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    if (first > 0 && low(unitAt(first)) && high(unitAt(first - 1))) ++first;
+    if (end < readEnd && high(unitAt(end - 1)) && low(unitAt(end))) ++end;
+    if (first >= end) return "";
+    return Utf16leBytesToUtf8(bytes.data() + 2 * (first - readFirst), static_cast<size_t>(2 * (end - first)));
+}
+
 std::string KotlinStringFromMemory(const TargetMemory& memory, uint64_t address) {
     const uint32_t bs = memory.addressByteSize;
     if (address == 0 || !memory.read || (bs != 4 && bs != 8)) return "";
@@ -168,9 +225,16 @@ std::string KotlinStringFromMemoryLegacy(const TargetMemory& memory, uint64_t ad
 }
 
 std::string KotlinStringFromMemoryDecodePayload(uint32_t encoding, const std::vector<uint8_t>& bytes) {
-    if (encoding == 1) return std::string(bytes.begin(), bytes.end());
+    if (encoding == 1) return Latin1BytesToUtf8(bytes.data(), bytes.size());
     if (bytes.size() % 2 != 0) return "";
     return Utf16leBytesToUtf8(bytes.data(), bytes.size());
+}
+
+std::string Latin1BytesToUtf8(const uint8_t* bytes, size_t length) {
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) Utf8AppendCodepoint(out, bytes[i]);
+    return out;
 }
 
 bool ReadMemoryU64Le(lldb::SBProcess& process, uint64_t address, uint64_t* out) {
@@ -255,7 +319,7 @@ bool SbValueUintptr(lldb::SBValue& value, uint64_t* out) {
 }
 
 std::string TryKonanDebugGetTypeName(lldb::SBFrame& frame, uint64_t object) {
-    if (object == 0) return "";
+    if (object == 0 || !KonanDebugFunctionsPresent(frame)) return "";
     lldb::SBValue result = frame.EvaluateExpression(KonanDebugGetTypeNameExpression(object).c_str());
     if (!EvaluationSucceeded(result)) return "";
     const char* summary = result.GetSummary();
@@ -317,6 +381,7 @@ lldb::SBValue KotlinMaterializeObjheaderObject(lldb::SBFrame& frame, lldb::SBVal
     if (deref.IsValid() && HasEnumerableChildren(deref)) return deref;
     const char* text = value.GetValue();
     if (text == nullptr || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return deref;
+    if (!KonanDebugFunctionsPresent(frame)) return deref;
     lldb::SBValue m = frame.EvaluateExpression((std::string("(ObjHeader*)") + text).c_str());
     if (!EvaluationSucceeded(m)) return deref;
     lldb::SBValue object = DerefIfPointer(m);
@@ -328,6 +393,7 @@ lldb::SBValue KotlinMaterializeObjheaderObject(lldb::SBFrame& frame, lldb::SBVal
 lldb::SBValue KotlinMaterializeObjheaderFromHeapAddressValue(lldb::SBFrame& frame, lldb::SBValue value) {
     uint64_t address = 0;
     if (!value.IsValid() || !SbValueUintptr(value, &address) || address == 0) return lldb::SBValue();
+    if (!KonanDebugFunctionsPresent(frame)) return lldb::SBValue();
     lldb::SBValue result = frame.EvaluateExpression(("(ObjHeader*)(uintptr_t)0x" + LowerHex(address)).c_str());
     if (!EvaluationSucceeded(result)) return lldb::SBValue();
     return KotlinMaterializeObjheaderObject(frame, result);
@@ -335,7 +401,7 @@ lldb::SBValue KotlinMaterializeObjheaderFromHeapAddressValue(lldb::SBFrame& fram
 
 std::string ResolveObjheaderSummary(lldb::SBFrame& frame, const char* summary, const char* value) {
     if (summary != nullptr && summary[0] != '\0') return summary;
-    if (!IsHexPointerText(value)) return "";
+    if (!IsHexPointerText(value) || !KonanDebugFunctionsPresent(frame)) return "";
     lldb::SBValue result = frame.EvaluateExpression((std::string("(ObjHeader*)") + value).c_str());
     if (!EvaluationSucceeded(result)) return "";
     return OrEmpty(result.GetSummary());

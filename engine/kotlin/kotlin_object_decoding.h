@@ -45,9 +45,32 @@ struct KotlinStringPayload {
 // The most characters a string may claim before its header counts as corrupt.
 constexpr uint32_t kMaxKotlinStringCount = 0x100000;
 KotlinStringPayload KotlinStringPayloadOf(uint32_t count, uint32_t flags, uint32_t addressByteSize);
+// A string's characters as its header declares them: where they lie and how many
+// there are (bytes of a one-byte string, UTF-16 units otherwise). `corrupt` marks a
+// header no real string has: a count beyond kMaxKotlinStringCount, or a payload that
+// is negative, longer than 2 MiB or an odd number of UTF-16 bytes. A count of 0 is
+// an empty string.
+struct KotlinStringExtent {
+    KotlinStringPayload where;
+    uint32_t count = 0;
+    uint64_t units = 0;
+    bool corrupt = false;
+};
+KotlinStringExtent KotlinStringExtentOf(uint32_t count, uint32_t flags, uint32_t addressByteSize);
+// Reads a string object's count and flags; false when they cannot be read.
+bool ReadKotlinStringExtent(const TargetMemory& memory, uint64_t address, KotlinStringExtent* out);
+// Characters [first, first + count) of a string, clipped to its length, as UTF-8,
+// in one read of at most 2 * count + 4 bytes. A surrogate pair cut by the window's
+// start or end is left to the neighbouring window, so consecutive windows join up
+// to the whole text.
+std::string KotlinStringUnitsFromMemory(const TargetMemory& memory, uint64_t address,
+                                        const KotlinStringExtent& extent, uint64_t first, uint64_t count);
 std::string KotlinStringFromMemory(const TargetMemory& memory, uint64_t address);
 std::string KotlinStringFromMemoryLegacy(const TargetMemory& memory, uint64_t address, uint32_t count);
+// Encoding 1 is Latin-1 (each byte is the code point of its character); anything
+// else is UTF-16LE.
 std::string KotlinStringFromMemoryDecodePayload(uint32_t encoding, const std::vector<uint8_t>& bytes);
+std::string Latin1BytesToUtf8(const uint8_t* bytes, size_t length);
 // UTF-16 string data goes through the shared codec (an unpaired surrogate becomes U+FFFD).
 using nativescope::Utf16leBytesToUtf8;
 using nativescope::Utf8AppendCodepoint;

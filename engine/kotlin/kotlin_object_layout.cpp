@@ -26,9 +26,8 @@ constexpr size_t kFirstObjectRead = 64;
 constexpr size_t kMaxBulkRead = 1u << 20;
 // Field names are read in aligned pieces so that no read crosses a page it does not need.
 constexpr size_t kNameChunk = 64;
-// Elements shown on an array's row and string bytes read for a display.
+// Elements shown on an array's row.
 constexpr uint32_t kArrayPreviewElements = 8;
-constexpr size_t kStringPreviewBytes = 2 * kMaxKotlinDisplayLength;
 const char kEllipsis[] = "\xE2\x80\xA6";
 
 uint64_t LoadLe(const uint8_t* bytes, size_t size) {
@@ -140,25 +139,48 @@ std::string KotlinFloatText(T value) {
     return sign + mantissa + "E" + std::to_string(exponent);
 }
 
-// Head of a string object for a display, decoded from at most kStringPreviewBytes.
-std::string StringPreview(const TargetMemory& memory, uint64_t address) {
-    uint8_t head[12] = {};
-    if (!ReadExact(memory, address + kWord, head, sizeof head)) return "";
-    const uint32_t count = static_cast<uint32_t>(LoadLe(head, 4));
-    const uint32_t flags = static_cast<uint32_t>(LoadLe(head + 8, 2));
-    if (count < 1 || count > kMaxKotlinStringCount) return "";
-    const KotlinStringPayload where = KotlinStringPayloadOf(count, flags, kWord);
-    if (where.bytes <= 0) return "";
-    size_t n = static_cast<size_t>(std::min<int64_t>(where.bytes, kStringPreviewBytes));
-    const bool cut = static_cast<int64_t>(n) < where.bytes;
-    if (where.encoding != 1 && (n % 2) != 0) {
-        if (!cut) return "";  // a complete UTF-16 payload is never odd
-        --n;
+std::string CorruptText(const char* what, uint64_t count) {
+    return std::string("<corrupt ") + what + ": count " + std::to_string(count) + ">";
+}
+
+// A string in quotes, at most `units` characters of it, a cut marked by an ellipsis.
+std::string QuotedString(const TargetMemory& memory, const KotlinObjectSnapshot& s, uint64_t units) {
+    if (s.string.corrupt) return CorruptText("string", s.string.count);
+    std::string text = KotlinStringUnitsFromMemory(memory, s.address, s.string, 0, units);
+    if (s.string.units > units) text += kEllipsis;
+    return "\"" + text + "\"";
+}
+
+// The one-line text of a reference that is not Decoded.
+std::string UndecodedText(const KotlinObjectSnapshot& object, bool shortName) {
+    switch (object.state) {
+        case KotlinObjectState::Corrupt:
+            return CorruptText(object.layout->IsString() ? "string" : "array", object.arrayLength);
+        case KotlinObjectState::Opaque:
+            return (shortName ? object.layout->ShortName() : object.layout->className) + "@" +
+                   LowerHex(object.address);
+        case KotlinObjectState::Unnamed: return "<unnamed object " + PaddedPointerText(object.address) + ">";
+        default: break;
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadVector(memory, address + where.offset, n, &bytes)) return "";
-    std::string text = KotlinStringFromMemoryDecodePayload(where.encoding, bytes);
-    return cut ? text + kEllipsis : text;
+    return "<invalid reference " + PaddedPointerText(object.address) + ">";
+}
+
+// Element types of the runtime's own array classes, for type infos without a field table.
+uint8_t ArrayElementTypeOfClass(const std::string& name) {
+    static const struct {
+        const char* name;
+        KotlinRuntimeType type;
+    } kArrays[] = {
+        {"kotlin.Array", KotlinRuntimeType::ObjectRef},     {"kotlin.ByteArray", KotlinRuntimeType::Int8},
+        {"kotlin.ShortArray", KotlinRuntimeType::Int16},    {"kotlin.CharArray", KotlinRuntimeType::Int16},
+        {"kotlin.IntArray", KotlinRuntimeType::Int32},      {"kotlin.LongArray", KotlinRuntimeType::Int64},
+        {"kotlin.FloatArray", KotlinRuntimeType::Float32},  {"kotlin.DoubleArray", KotlinRuntimeType::Float64},
+        {"kotlin.BooleanArray", KotlinRuntimeType::Boolean},
+    };
+    for (const auto& array : kArrays) {
+        if (name == array.name) return static_cast<uint8_t>(array.type);
+    }
+    return 0;
 }
 
 bool IsCharClass(const KotlinClassLayout& layout) {
@@ -175,9 +197,9 @@ const uint8_t* FieldBytes(const KotlinObjectSnapshot& object, const KotlinField&
 std::string NestedDisplay(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t reference) {
     if (reference == 0) return "null";
     const KotlinObjectSnapshot nested = ReadKotlinObject(memory, cache, reference, true);
-    if (!nested.valid()) return PaddedPointerText(reference);
+    if (!nested.valid()) return UndecodedText(nested, true);
     const KotlinClassLayout& layout = *nested.layout;
-    if (layout.IsString()) return "\"" + StringPreview(memory, reference) + "\"";
+    if (layout.IsString()) return QuotedString(memory, nested, kMaxKotlinDisplayLength);
     if (layout.IsBoxedScalar()) return KotlinObjectDisplay(memory, cache, nested);
     if (layout.isArray) return layout.ShortName() + "(size=" + std::to_string(nested.arrayLength) + ")";
     return layout.ShortName() + (layout.fields.empty() ? "()" : "(" + std::string(kEllipsis) + ")");
@@ -195,14 +217,49 @@ KotlinDecodedValue DecodeReference(const TargetMemory& memory, KotlinLayoutCache
         return out;
     }
     const KotlinObjectSnapshot object = ReadKotlinObject(memory, cache, reference, true);
-    if (!object.valid()) {
-        out.valueText = out.rawText;
-        return out;
-    }
-    out.decodedReference = true;
-    out.typeName = object.layout->className;
+    out.state = object.state;
+    out.decodedReference = object.valid();
+    out.typeName = object.layout != nullptr ? object.layout->className : "kotlin.Any?";
     out.valueText = KotlinReferenceDisplay(memory, cache, object);
     out.childCount = KotlinChildCount(object);
+    return out;
+}
+
+// Slices [first, last) of a string cut on its row, read in one go; each slice
+// lists kKotlinStringSliceUnits characters.
+std::vector<KotlinDecodedValue> DecodeStringSlices(const TargetMemory& memory, const KotlinObjectSnapshot& s,
+                                                   size_t first, size_t last) {
+    std::vector<KotlinDecodedValue> out;
+    const uint64_t from = first * kKotlinStringSliceUnits;
+    const uint64_t to = std::min<uint64_t>(last * kKotlinStringSliceUnits, s.string.units);
+    if (from >= to) return out;
+    // One read for the window, then the slices are decoded from it as from memory.
+    const bool oneByte = s.string.where.encoding == 1;
+    const uint64_t unitBytes = oneByte ? 1 : 2;
+    const uint64_t readFrom = from > 0 ? from - 1 : 0;
+    const uint64_t readTo = std::min<uint64_t>(to + 1, s.string.units);
+    const uint64_t base = s.address + s.string.where.offset + unitBytes * readFrom;
+    std::vector<uint8_t> window;
+    if (!ReadVector(memory, base, static_cast<size_t>(unitBytes * (readTo - readFrom)), &window)) return out;
+    TargetMemory local;
+    local.addressByteSize = memory.addressByteSize;
+    local.read = [&](uint64_t address, void* buffer, size_t size) {
+        if (address < base || address - base + size > window.size()) return false;
+        std::memcpy(buffer, window.data() + (address - base), size);
+        return true;
+    };
+    for (size_t i = first; i < last; ++i) {
+        const uint64_t start = i * kKotlinStringSliceUnits;
+        const uint64_t end = std::min<uint64_t>(start + kKotlinStringSliceUnits, s.string.units);
+        KotlinDecodedValue slice;
+        slice.name = "[" + std::to_string(start) + ".." + std::to_string(end - 1) + "]";
+        slice.typeName = "kotlin.String";
+        slice.valueText =
+            "\"" + KotlinStringUnitsFromMemory(local, s.address, s.string, start, end - start) + "\"";
+        slice.rawText = slice.valueText;
+        slice.address = s.address + s.string.where.offset + unitBytes * start;
+        out.push_back(std::move(slice));
+    }
     return out;
 }
 
@@ -272,20 +329,39 @@ std::shared_ptr<const KotlinClassLayout> ReadKotlinClassLayout(const TargetMemor
 
     const uint64_t extended = LoadLe(block + 8, 8);
     const int32_t instanceSize = static_cast<int32_t>(LoadLe(block + 20, 4));
-    if (extended == 0 || instanceSize == 0) return nullptr;
+    // Named, fields unknown. Without any table (a release build) the runtime's
+    // arrays are still known by their element type; a table that contradicts
+    // itself is believed in nothing.
+    auto byNameOnly = [&](bool noTable = false) {
+        auto named = std::make_shared<KotlinClassLayout>();
+        named->typeInfo = typeInfo;
+        named->className = name;
+        named->fieldsKnown = false;
+        const uint8_t elementType = noTable ? ArrayElementTypeOfClass(name) : 0;
+        if (elementType != 0 && instanceSize < 0 &&
+            KotlinRuntimeTypeSize(elementType) == -static_cast<int64_t>(instanceSize)) {
+            named->isArray = true;
+            named->fieldsKnown = true;
+            named->elementType = elementType;
+            named->elementSize = KotlinRuntimeTypeSize(elementType);
+        }
+        return named;
+    };
+    if (extended == 0) return byNameOnly(true);
+    if (instanceSize == 0) return byNameOnly();
     uint8_t ext[kExtendedInfoPrefix];
-    if (!ReadExact(memory, extended, ext, sizeof ext)) return nullptr;
+    if (!ReadExact(memory, extended, ext, sizeof ext)) return byNameOnly();
     const int32_t fieldsCount = static_cast<int32_t>(LoadLe(ext, 4));
 
     auto layout = std::make_shared<KotlinClassLayout>();
     layout->typeInfo = typeInfo;
-    layout->className = std::move(name);
+    layout->className = name;
     if (instanceSize < 0) {
         // Arrays: minus the element size, and minus the element's runtime type.
-        if (instanceSize < -16 || fieldsCount >= 0 || fieldsCount < -10) return nullptr;
+        if (instanceSize < -16 || fieldsCount >= 0 || fieldsCount < -10) return byNameOnly();
         const uint8_t elementType = static_cast<uint8_t>(-fieldsCount);
         const uint32_t elementSize = static_cast<uint32_t>(-instanceSize);
-        if (KotlinRuntimeTypeSize(elementType) != elementSize) return nullptr;
+        if (KotlinRuntimeTypeSize(elementType) != elementSize) return byNameOnly();
         layout->isArray = true;
         layout->elementType = elementType;
         layout->elementSize = elementSize;
@@ -293,7 +369,7 @@ std::shared_ptr<const KotlinClassLayout> ReadKotlinClassLayout(const TargetMemor
     }
     if (static_cast<uint32_t>(instanceSize) < kWord || static_cast<uint32_t>(instanceSize) > kMaxKotlinInstanceSize ||
         fieldsCount < 0 || static_cast<uint32_t>(fieldsCount) > kMaxKotlinFields) {
-        return nullptr;
+        return byNameOnly();
     }
     layout->instanceSize = static_cast<uint32_t>(instanceSize);
     const uint32_t n = static_cast<uint32_t>(fieldsCount);
@@ -302,7 +378,7 @@ std::shared_ptr<const KotlinClassLayout> ReadKotlinClassLayout(const TargetMemor
     if (!ReadVector(memory, LoadLe(ext + 8, 8), 4 * size_t{n}, &offsets) ||
         !ReadVector(memory, LoadLe(ext + 16, 8), n, &types) ||
         !ReadVector(memory, LoadLe(ext + 24, 8), kWord * size_t{n}, &names)) {
-        return nullptr;
+        return byNameOnly();
     }
     layout->fields.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -312,38 +388,48 @@ std::shared_ptr<const KotlinClassLayout> ReadKotlinClassLayout(const TargetMemor
         const uint32_t size = KotlinRuntimeTypeSize(field.runtimeType);
         if (size == 0 || offset < static_cast<int32_t>(kWord) ||
             static_cast<uint64_t>(offset) + size > layout->instanceSize) {
-            return nullptr;
+            return byNameOnly();
         }
         field.offset = static_cast<uint32_t>(offset);
-        if (!ReadFieldName(memory, LoadLe(names.data() + kWord * i, kWord), &field.name)) return nullptr;
+        if (!ReadFieldName(memory, LoadLe(names.data() + kWord * i, kWord), &field.name)) return byNameOnly();
         layout->fields.push_back(std::move(field));
     }
     return layout;
 }
 
 std::shared_ptr<const KotlinClassLayout> KotlinLayoutCache::ForHeaderWord(const TargetMemory& memory,
-                                                                          uint64_t headerWord) {
+                                                                          uint64_t headerWord, bool* typeInfoFound) {
+    if (typeInfoFound != nullptr) *typeInfoFound = false;
     if (headerWord <= 3) return nullptr;
     const uint64_t block = headerWord & ~uint64_t{3};
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto it = byBlock_.find(block);
-        if (it != byBlock_.end()) return it->second;
+        if (it != byBlock_.end()) {
+            if (typeInfoFound != nullptr) *typeInfoFound = it->second.typeInfoFound;
+            return it->second.layout;
+        }
     }
-    std::shared_ptr<const KotlinClassLayout> layout;
+    Entry entry;
     uint64_t first = 0;
     if (ReadTargetWordLe(memory, block, &first)) {
+        uint64_t typeInfo = 0;
         if ((first & ~uint64_t{3}) == block) {
-            layout = ReadKotlinClassLayout(memory, block);
+            typeInfo = block;
         } else if (first > 3) {
             // A meta block: its first word leads to the type-info block.
-            layout = ReadKotlinClassLayout(memory, first & ~uint64_t{3});
+            typeInfo = first & ~uint64_t{3};
         }
+        entry.layout = ReadKotlinClassLayout(memory, typeInfo);
+        uint64_t self = 0;
+        entry.typeInfoFound = entry.layout != nullptr || (typeInfo == block && typeInfo != 0) ||
+                              (ReadTargetWordLe(memory, typeInfo, &self) && (self & ~uint64_t{3}) == typeInfo);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (byBlock_.size() >= kMaxEntries) byBlock_.clear();
-    byBlock_[block] = layout;
-    return layout;
+    byBlock_[block] = entry;
+    if (typeInfoFound != nullptr) *typeInfoFound = entry.typeInfoFound;
+    return entry.layout;
 }
 
 size_t KotlinLayoutCache::size() const {
@@ -354,7 +440,8 @@ size_t KotlinLayoutCache::size() const {
 KotlinObjectSnapshot ReadKotlinObject(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t address,
                                       bool allowStrings) {
     KotlinObjectSnapshot object;
-    if (address == 0 || memory.addressByteSize != kWord) return object;
+    object.address = address;
+    if (address == 0 || memory.addressByteSize != kWord || address % kKotlinObjectAlignment != 0) return object;
     std::vector<uint8_t> bytes;
     // The first read guesses; near the end of a mapping a smaller head still works.
     bool read = false;
@@ -365,20 +452,42 @@ KotlinObjectSnapshot ReadKotlinObject(const TargetMemory& memory, KotlinLayoutCa
         }
     }
     if (!read) return object;
-    std::shared_ptr<const KotlinClassLayout> layout = cache.ForHeaderWord(memory, LoadLe(bytes.data(), kWord));
-    if (layout == nullptr || (layout->IsString() && !allowStrings)) return object;
-    if (layout->isArray) {
+    const uint64_t header = LoadLe(bytes.data(), kWord);
+    bool typeInfoFound = false;
+    std::shared_ptr<const KotlinClassLayout> layout = cache.ForHeaderWord(memory, header, &typeInfoFound);
+    if (layout == nullptr) {
+        if (typeInfoFound) object.state = KotlinObjectState::Unnamed;
+        return object;
+    }
+    if (layout->IsString() && !allowStrings) return object;
+    KotlinObjectState state = KotlinObjectState::Decoded;
+    if (layout->IsString()) {
+        // Count and flags are in the first read unless the object ends a mapping.
+        if (bytes.size() >= kArrayDataOffset + 2) {
+            object.string = KotlinStringExtentOf(static_cast<uint32_t>(LoadLe(bytes.data() + kArrayLengthOffset, 4)),
+                                                 static_cast<uint32_t>(LoadLe(bytes.data() + kArrayDataOffset, 2)),
+                                                 kWord);
+        } else if (!ReadKotlinStringExtent(memory, address, &object.string)) {
+            return object;
+        }
+        object.arrayLength = object.string.count;
+        if (object.string.corrupt) state = KotlinObjectState::Corrupt;
+    } else if (layout->isArray) {
         if (bytes.size() < kArrayDataOffset) return object;
         object.arrayLength = static_cast<uint32_t>(LoadLe(bytes.data() + kArrayLengthOffset, 4));
         const uint64_t dataBytes = static_cast<uint64_t>(object.arrayLength) * layout->elementSize;
-        if (!Fits(address, kArrayDataOffset + dataBytes)) return object;
+        if (object.arrayLength > kMaxKotlinArrayLength || !Fits(address, kArrayDataOffset + dataBytes)) {
+            state = KotlinObjectState::Corrupt;
+        }
+    } else if (!layout->fieldsKnown) {
+        state = KotlinObjectState::Opaque;
     } else if (bytes.size() < layout->instanceSize) {
         if (!ReadVector(memory, address, layout->instanceSize, &bytes)) return object;
     } else {
         bytes.resize(layout->instanceSize);
     }
-    object.address = address;
-    object.throughMeta = (LoadLe(bytes.data(), kWord) & ~uint64_t{3}) != layout->typeInfo;
+    object.state = state;
+    object.throughMeta = (header & ~uint64_t{3}) != layout->typeInfo;
     object.layout = std::move(layout);
     object.bytes = std::move(bytes);
     return object;
@@ -420,7 +529,7 @@ std::string KotlinObjectDisplay(const TargetMemory& memory, KotlinLayoutCache& c
                                 const KotlinObjectSnapshot& object) {
     if (!object.valid()) return "";
     const KotlinClassLayout& layout = *object.layout;
-    if (layout.IsString()) return "\"" + StringPreview(memory, object.address) + "\"";
+    if (layout.IsString()) return QuotedString(memory, object, kMaxKotlinDisplayLength);
     if (layout.IsBoxedScalar()) {
         return FormatKotlinScalar(layout.fields[0].runtimeType, FieldBytes(object, layout.fields[0]),
                                   IsCharClass(layout));
@@ -461,9 +570,8 @@ std::string KotlinObjectDisplay(const TargetMemory& memory, KotlinLayoutCache& c
 
 std::string KotlinReferenceDisplay(const TargetMemory& memory, KotlinLayoutCache& cache,
                                   const KotlinObjectSnapshot& object) {
-    if (object.valid() && object.layout->IsString()) {
-        return "\"" + KotlinStringFromMemory(memory, object.address) + "\"";
-    }
+    if (!object.valid()) return UndecodedText(object, false);
+    if (object.layout->IsString()) return QuotedString(memory, object, kKotlinStringRowUnits);
     return KotlinObjectDisplay(memory, cache, object);
 }
 
@@ -526,6 +634,7 @@ std::vector<KotlinDecodedValue> DecodeKotlinChildren(const TargetMemory& memory,
     if (first >= count || end <= first) return out;
     const size_t bounded = std::min<size_t>(end, first + kMaxKotlinChildrenPerRequest);
     const uint32_t last = static_cast<uint32_t>(std::min<size_t>(bounded, count));
+    if (object.layout->IsString()) return DecodeStringSlices(memory, object, first, last);
     if (object.layout->isArray) {
         return DecodeKotlinArrayElements(memory, cache, object, static_cast<uint32_t>(first),
                                          last - static_cast<uint32_t>(first));
@@ -537,7 +646,12 @@ std::vector<KotlinDecodedValue> DecodeKotlinChildren(const TargetMemory& memory,
 }
 
 uint32_t KotlinChildCount(const KotlinObjectSnapshot& object) {
-    if (!object.valid() || object.layout->IsString()) return 0;
+    if (!object.valid()) return 0;
+    if (object.layout->IsString()) {
+        const uint64_t units = object.string.units;
+        if (units <= kKotlinStringRowUnits) return 0;
+        return static_cast<uint32_t>((units + kKotlinStringSliceUnits - 1) / kKotlinStringSliceUnits);
+    }
     if (object.layout->isArray) return object.arrayLength;
     return static_cast<uint32_t>(object.layout->fields.size());
 }

@@ -54,6 +54,9 @@ struct KotlinClassLayout {
     bool isArray = false;
     uint8_t elementType = 0;     // arrays: runtime type of the elements
     uint32_t elementSize = 0;
+    // False where the type info has no field table (a release build, or a table
+    // that fails the checks): the class is known by name only.
+    bool fieldsKnown = true;
     std::vector<KotlinField> fields;
 
     bool IsString() const { return className == "kotlin.String"; }
@@ -72,7 +75,10 @@ constexpr size_t kMaxKotlinFieldNameLength = 255;
 constexpr uint32_t kMaxKotlinChildrenPerRequest = 1u << 16;
 
 // Reads and validates the layout of the class whose type-info block is at
-// `typeInfo`. Null when the block, its extended info or any field fails the checks.
+// `typeInfo`. Null when the block fails the self-pointer rule or names no class;
+// a named class whose extended info is absent or fails the checks is known by
+// name only (fieldsKnown false), except the runtime's own arrays, whose element
+// type their name gives.
 std::shared_ptr<const KotlinClassLayout> ReadKotlinClassLayout(const TargetMemory& memory, uint64_t typeInfo);
 
 // Layouts by the (tag-cleared) word an object header points at, read once per
@@ -81,31 +87,53 @@ std::shared_ptr<const KotlinClassLayout> ReadKotlinClassLayout(const TargetMemor
 class KotlinLayoutCache {
 public:
     // The layout of the class an object header word designates (directly or
-    // through a meta block), or null.
-    std::shared_ptr<const KotlinClassLayout> ForHeaderWord(const TargetMemory& memory, uint64_t headerWord);
+    // through a meta block), or null; `typeInfoFound` tells a null for a type info
+    // that names no class from a null for no type info at all.
+    std::shared_ptr<const KotlinClassLayout> ForHeaderWord(const TargetMemory& memory, uint64_t headerWord,
+                                                           bool* typeInfoFound = nullptr);
     size_t size() const;
 
 private:
+    struct Entry {
+        std::shared_ptr<const KotlinClassLayout> layout;
+        bool typeInfoFound = false;
+    };
     static constexpr size_t kMaxEntries = 4096;
     mutable std::mutex mutex_;
-    std::map<uint64_t, std::shared_ptr<const KotlinClassLayout>> byBlock_;
+    std::map<uint64_t, Entry> byBlock_;
+};
+
+// How far a reference can be trusted.
+enum class KotlinObjectState : uint8_t {
+    Invalid,   // unreadable, misaligned, or its header leads to no type info
+    Unnamed,   // a valid type info that memory cannot name
+    Opaque,    // a named class without a field table: shown by name and address
+    Corrupt,   // a string or array whose count no real one has
+    Decoded,   // every part of it can be shown
 };
 
 // One object instance as read from memory: its class and its bytes (for arrays,
 // the header and the length only; elements are read by range).
 struct KotlinObjectSnapshot {
     uint64_t address = 0;
-    std::shared_ptr<const KotlinClassLayout> layout;
+    KotlinObjectState state = KotlinObjectState::Invalid;
+    std::shared_ptr<const KotlinClassLayout> layout;  // Opaque, Corrupt and Decoded
     std::vector<uint8_t> bytes;
-    uint32_t arrayLength = 0;
+    uint32_t arrayLength = 0;      // arrays: element count; strings: the header's count
+    KotlinStringExtent string;     // strings
     bool throughMeta = false;  // the header points at a meta block, not at the type info
 
-    bool valid() const { return layout != nullptr; }
+    bool valid() const { return state == KotlinObjectState::Decoded; }
 };
 
+// Kotlin objects are allocated on 8-byte boundaries; a reference off one is not believed.
+constexpr uint64_t kKotlinObjectAlignment = 8;
+// Arrays are indexed by Int: a larger count is corrupt.
+constexpr uint32_t kMaxKotlinArrayLength = 0x7FFFFFFF;
+
 // Reads the object at `address` in one bounded read (a second one only for
-// instances larger than the first guess). Invalid for address 0, unreadable
-// memory, a header that names no valid class, and strings unless `allowStrings`.
+// instances larger than the first guess) and says how far it can be trusted
+// (Invalid for address 0). Strings are Invalid unless `allowStrings`.
 KotlinObjectSnapshot ReadKotlinObject(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t address,
                                       bool allowStrings = false);
 
@@ -118,7 +146,8 @@ struct KotlinDecodedValue {
     uint64_t address = 0;     // where the value lives in the debuggee
     uint8_t runtimeType = 0;
     uint64_t reference = 0;   // references: the object address (0 for null)
-    bool decodedReference = false;  // the referenced object decodes (or is a string)
+    bool decodedReference = false;  // null, or the referenced object decodes
+    KotlinObjectState state = KotlinObjectState::Invalid;  // references: of the object
     uint32_t childCount = 0;  // fields or elements of a decoded reference
 };
 
@@ -135,8 +164,15 @@ constexpr size_t kMaxKotlinDisplayLength = 160;
 std::string KotlinObjectDisplay(const TargetMemory& memory, KotlinLayoutCache& cache,
                                 const KotlinObjectSnapshot& object);
 
+// String rows: at most this many characters, a longer string cut with a marker
+// and listed as consecutive slices of kKotlinStringSliceUnits characters.
+constexpr uint64_t kKotlinStringRowUnits = 996;
+constexpr uint64_t kKotlinStringSliceUnits = 1000;
+
 // What a row showing the object itself displays: the object display, except that
-// a string is shown whole (within the string decoder's own limits).
+// a string shows up to kKotlinStringRowUnits characters; for a reference that is
+// not Decoded, what it is: <invalid reference 0x...>, <corrupt string: count N>,
+// or a class known by name only as its name and address.
 std::string KotlinReferenceDisplay(const TargetMemory& memory, KotlinLayoutCache& cache,
                                    const KotlinObjectSnapshot& object);
 
@@ -152,7 +188,8 @@ std::vector<KotlinDecodedValue> DecodeKotlinArrayElements(const TargetMemory& me
 // read), at most kMaxKotlinChildrenPerRequest of them.
 std::vector<KotlinDecodedValue> DecodeKotlinChildren(const TargetMemory& memory, KotlinLayoutCache& cache,
                                                      const KotlinObjectSnapshot& object, size_t first, size_t end);
-// Fields or elements the object lists when expanded.
+// Fields or elements the object lists when expanded: for a string cut on its row,
+// its slices; nothing for an object that is not Decoded.
 uint32_t KotlinChildCount(const KotlinObjectSnapshot& object);
 
 }  // namespace lldb_debug

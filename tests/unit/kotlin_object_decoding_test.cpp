@@ -12,8 +12,6 @@ using nativescope_testing::FakeMemory;
 
 namespace {
 
-std::string Utf8(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 TEST(TargetWords, LittleEndianOfTheTargetWidth) {
     for (uint32_t bs : {1u, 4u, 8u}) {
         FakeMemory mem(bs);
@@ -187,6 +185,75 @@ TEST(KotlinStrings, HostileHeadersStayBounded) {
     EXPECT_EQ(KotlinStringFromMemory(mem.View(), 0), "");
 }
 
+TEST(KotlinStrings, OneByteStringsAreLatin1) {
+    FakeMemory mem;
+    const std::string latin1 = "Caf\xE9 au lait!";  // 13 characters, the last payload byte unused
+    mem.String(0x100, 8, 0x1002, {latin1.begin(), latin1.end()});
+    EXPECT_EQ(KotlinStringFromMemory(mem.View(), 0x100), "Caf\xC3\xA9 au lait!");
+    KotlinStringExtent extent;
+    ASSERT_TRUE(ReadKotlinStringExtent(mem.View(), 0x100, &extent));
+    EXPECT_EQ(extent.units, 13u);
+    EXPECT_EQ(KotlinStringUnitsFromMemory(mem.View(), 0x100, extent, 3, 4), "\xC3\xA9 au");
+}
+
+// What a header declares: characters, or corrupt for counts and payloads no string has.
+TEST(KotlinStrings, ExtentsTellEmptyFromCorrupt) {
+    const struct {
+        uint32_t count;
+        uint16_t flags;
+        bool corrupt;
+        uint64_t units;
+    } table[] = {
+        {0, 0x0000, false, 0},           // empty
+        {1, 0x0000, false, 0},           // empty UTF-16: the count is units + 1
+        {1, 0x1000, false, 0},           // empty Latin-1
+        {1000001, 0x0000, false, 1000000},
+        {1048576, 0x1000, false, 2097150},
+        {1048577, 0x0000, true, 0},      // beyond the count limit
+        {0x7FFFFFFF, 0x0000, true, 0},
+        {0xFFFFFFFF, 0x1000, true, 0},
+        {1, 0x1002, true, 0},            // a negative payload
+        {4, 0x0002, true, 0},            // an odd UTF-16 payload
+        {5, 0x2000, false, 5},           // no flags word: the older layout
+    };
+    for (const auto& c : table) {
+        const KotlinStringExtent extent = KotlinStringExtentOf(c.count, c.flags, 8);
+        EXPECT_EQ(extent.corrupt, c.corrupt) << c.count << "/" << std::hex << c.flags;
+        EXPECT_EQ(extent.units, c.units) << c.count << "/" << std::hex << c.flags;
+    }
+}
+
+// Windows of a UTF-16 string join up to the whole text, also where a surrogate
+// pair crosses a window edge, and each reads only its own window.
+TEST(KotlinStrings, WindowsJoinAcrossSurrogatePairs) {
+    std::vector<uint8_t> payload;
+    const std::vector<uint16_t> units = {'a', 'b', 0xD83D, 0xDE00, 'c', 0xD83D, 0xDE01, 'd', 'e'};
+    for (uint16_t u : units) {
+        payload.push_back(static_cast<uint8_t>(u));
+        payload.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    FakeMemory mem;
+    mem.String(0x100, static_cast<uint32_t>(units.size() + 1), 0, payload);
+    KotlinStringExtent extent;
+    ASSERT_TRUE(ReadKotlinStringExtent(mem.View(), 0x100, &extent));
+    ASSERT_EQ(extent.units, units.size());
+    const std::string whole = KotlinStringFromMemory(mem.View(), 0x100);
+    for (uint64_t width = 1; width <= units.size(); ++width) {
+        std::string joined;
+        for (uint64_t first = 0; first < units.size(); first += width) {
+            mem.largestRead = 0;
+            joined += KotlinStringUnitsFromMemory(mem.View(), 0x100, extent, first, width);
+            EXPECT_LE(mem.largestRead, 2 * width + 4);
+        }
+        EXPECT_EQ(joined, whole) << "width " << width;
+    }
+    EXPECT_EQ(KotlinStringUnitsFromMemory(mem.View(), 0x100, extent, 100, 5), "");
+    // A corrupt header reads nothing.
+    mem.reads = 0;
+    EXPECT_EQ(KotlinStringUnitsFromMemory(mem.View(), 0x100, KotlinStringExtentOf(0x7FFFFFFF, 0, 8), 0, 10), "");
+    EXPECT_EQ(mem.reads, 0u);
+}
+
 TEST(Utf16, PairsLoneSurrogatesAndOddBytes) {
     const struct {
         std::vector<uint8_t> in;
@@ -200,7 +267,7 @@ TEST(Utf16, PairsLoneSurrogatesAndOddBytes) {
         {{0xE9, 0x00, 0xAC, 0x20}, "\xC3\xA9\xE2\x82\xAC"},
     };
     for (const auto& c : table) EXPECT_EQ(Utf16leBytesToUtf8(c.in.data(), c.in.size()), c.out);
-    EXPECT_EQ(KotlinStringFromMemoryDecodePayload(1, {0xFF, 'a'}), Utf8({0xFF, 'a'})) << "one-byte text is not converted";
+    EXPECT_EQ(KotlinStringFromMemoryDecodePayload(1, {0xFF, 'a'}), "\xC3\xBF" "a") << "one-byte text is Latin-1";
 }
 
 TEST(TextHelpers, ExpressionResultsPointersAndHeaderNames) {

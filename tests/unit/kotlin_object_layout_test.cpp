@@ -268,9 +268,17 @@ TEST(KotlinObjectLayout, ArrayRangesComeFromOneBulkRead) {
     ASSERT_EQ(chars.size(), 1u);
     EXPECT_EQ(chars[0].typeName, "kotlin.Char");
 
+    // A count no Int can index is corrupt: no children, and never a negative count.
+    s.heap.mem.Word(s.ints + 8, 0xFFFFFFF0, 4);
+    const KotlinObjectSnapshot corrupt = s.Read(s.ints);
+    EXPECT_EQ(corrupt.state, KotlinObjectState::Corrupt);
+    EXPECT_EQ(KotlinChildCount(corrupt), 0u);
+    EXPECT_EQ(KotlinReferenceDisplay(memory, s.cache, corrupt), "<corrupt array: count 4294967280>");
+    EXPECT_TRUE(DecodeKotlinChildren(memory, s.cache, corrupt, 0, 10).empty());
+
     // A hostile length: only the range asked for is read, and a length that would
     // run past the end of the address space is refused.
-    s.heap.mem.Word(s.ints + 8, 0xFFFFFFFF, 4);
+    s.heap.mem.Word(s.ints + 8, 0x7FFFFFFF, 4);
     const KotlinObjectSnapshot huge = s.Read(s.ints);
     ASSERT_TRUE(huge.valid());
     s.heap.mem.largestRead = 0;
@@ -280,7 +288,7 @@ TEST(KotlinObjectLayout, ArrayRangesComeFromOneBulkRead) {
     // A request decodes a bounded number of children however long the array claims to be.
     const uint32_t mapped = kMaxKotlinChildrenPerRequest + 100;
     const uint64_t claims = s.heap.Array(s.intArrayTi, mapped, 4);
-    s.heap.mem.Word(claims + 8, 0xFFFFFFFF, 4);
+    s.heap.mem.Word(claims + 8, 0x7FFFFFFF, 4);
     const KotlinObjectSnapshot claiming = s.Read(claims);
     EXPECT_EQ(DecodeKotlinChildren(memory, s.cache, claiming, 0, SIZE_MAX).size(), kMaxKotlinChildrenPerRequest);
     EXPECT_EQ(DecodeKotlinChildren(memory, s.cache, claiming, kMaxKotlinChildrenPerRequest,
@@ -320,8 +328,10 @@ TEST(KotlinObjectLayout, HostileClassesAreRefused) {
     const struct {
         const char* what;
         void (*corrupt)(Heap& heap, uint64_t ti, uint64_t ext);
+        // What is left: the class by name only, unless the type info itself fails.
+        KotlinObjectState state = KotlinObjectState::Opaque;
     } table[] = {
-        {"no self-pointer", [](Heap& h, uint64_t ti, uint64_t) { h.mem.Word(ti, ti + 8); }},
+        {"no self-pointer", [](Heap& h, uint64_t ti, uint64_t) { h.mem.Word(ti, ti + 8); }, KotlinObjectState::Invalid},
         {"no extended info", [](Heap& h, uint64_t ti, uint64_t) { h.mem.Word(ti + 8, 0); }},
         {"extended info unmapped", [](Heap& h, uint64_t ti, uint64_t) { h.mem.Word(ti + 8, 0x7000000); }},
         {"instance size 0", [](Heap& h, uint64_t ti, uint64_t) { h.mem.Word(ti + 20, 0, 4); }},
@@ -355,7 +365,8 @@ TEST(KotlinObjectLayout, HostileClassesAreRefused) {
          [](Heap& h, uint64_t ti, uint64_t) {
              h.mem.Word(ti + 72, 0);
              h.mem.Word(ti + 80, 0);
-         }},
+         },
+         KotlinObjectState::Unnamed},
     };
     for (const auto& c : table) {
         Heap heap;
@@ -366,7 +377,9 @@ TEST(KotlinObjectLayout, HostileClassesAreRefused) {
         c.corrupt(heap, ti, heap.mem.Peek(ti + 8));
         KotlinLayoutCache cache;
         heap.mem.largestRead = 0;
-        EXPECT_FALSE(ReadKotlinObject(heap.mem.View(), cache, object).valid()) << c.what;
+        const KotlinObjectSnapshot left = ReadKotlinObject(heap.mem.View(), cache, object);
+        EXPECT_EQ(left.state, c.state) << c.what;
+        EXPECT_EQ(KotlinChildCount(left), 0u) << c.what;
         EXPECT_LE(heap.mem.largestRead, 8 * kMaxKotlinFields) << c.what;
     }
 
@@ -378,6 +391,138 @@ TEST(KotlinObjectLayout, HostileClassesAreRefused) {
     const uint64_t oddArray = heap.TypeInfo("kotlin", "IntArray", -4, -12, {});
     EXPECT_FALSE(ReadKotlinObject(heap.mem.View(), cache, heap.Array(oddArray, 2, 4)).valid());
     EXPECT_FALSE(ReadKotlinObject(heap.mem.View(), cache, 0).valid());
+}
+
+// References that do not lead to a type info through the header's tag bits and at
+// most one meta block are shown as what they are and list nothing.
+TEST(KotlinObjectLayout, UntrustedReferencesShowWhatTheyAre) {
+    Sample s;
+    const TargetMemory memory = s.heap.mem.View();
+    const uint64_t garbage = s.heap.Alloc(64);
+    for (uint64_t i = 0; i < 8; ++i) s.heap.mem.Word(garbage + 8 * i, 0x9E3779B97F4A7C15ull * (i + 1));
+    // Two meta blocks in a row: one more indirection than the runtime makes.
+    const uint64_t meta1 = s.heap.Alloc(16), meta2 = s.heap.Alloc(16), chained = s.heap.Alloc(24);
+    s.heap.mem.Word(meta2, s.labelTi);
+    s.heap.mem.Word(meta1, meta2);
+    s.heap.mem.Word(chained, meta1);
+    const uint64_t corruptString = s.heap.Alloc(32);
+    s.heap.mem.Word(corruptString, s.heap.stringTi);
+    s.heap.mem.Word(corruptString + 8, 0x7FFFFFFF, 4);
+    const struct {
+        const char* what;
+        uint64_t address;
+        KotlinObjectState state;
+        std::string display;
+    } table[] = {
+        {"unmapped", 0x7000000, KotlinObjectState::Invalid, "<invalid reference 0x0000000007000000>"},
+        {"garbage", garbage, KotlinObjectState::Invalid, "<invalid reference " + PaddedPointerText(garbage) + ">"},
+        {"8 bytes into an object", s.sample + 8, KotlinObjectState::Invalid,
+         "<invalid reference " + PaddedPointerText(s.sample + 8) + ">"},
+        {"misaligned", s.label + 4, KotlinObjectState::Invalid,
+         "<invalid reference " + PaddedPointerText(s.label + 4) + ">"},
+        {"two meta blocks", chained, KotlinObjectState::Invalid,
+         "<invalid reference " + PaddedPointerText(chained) + ">"},
+        {"string count 0x7fffffff", corruptString, KotlinObjectState::Corrupt, "<corrupt string: count 2147483647>"},
+    };
+    for (const auto& c : table) {
+        const KotlinObjectSnapshot object = s.Read(c.address, true);
+        EXPECT_EQ(object.state, c.state) << c.what;
+        EXPECT_EQ(KotlinReferenceDisplay(memory, s.cache, object), c.display) << c.what;
+        EXPECT_EQ(KotlinChildCount(object), 0u) << c.what;
+        EXPECT_TRUE(DecodeKotlinChildren(memory, s.cache, object, 0, 10).empty()) << c.what;
+    }
+    // As fields they read the same, inside the holder's display too.
+    const uint64_t holderTi = s.heap.TypeInfo("com.example", "Holder", 24, 2, {{"a", 8, REF}, {"b", 16, REF}});
+    const uint64_t holder = s.heap.Object(holderTi, 24);
+    s.heap.mem.Word(holder + 8, garbage);
+    s.heap.mem.Word(holder + 16, corruptString);
+    const KotlinObjectSnapshot object = s.Read(holder);
+    const auto fields = DecodeKotlinChildren(memory, s.cache, object, 0, 2);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0].state, KotlinObjectState::Invalid);
+    EXPECT_EQ(fields[0].valueText, "<invalid reference " + PaddedPointerText(garbage) + ">");
+    EXPECT_EQ(fields[0].childCount, 0u);
+    EXPECT_EQ(fields[1].typeName, "kotlin.String");
+    EXPECT_EQ(fields[1].valueText, "<corrupt string: count 2147483647>");
+    EXPECT_EQ(KotlinObjectDisplay(memory, s.cache, object),
+              "Holder(a=<invalid reference " + PaddedPointerText(garbage) + ">, b=<corrupt string: count 2147483647>)");
+}
+
+// A release build: no extended info. Classes are known by name (objects as their
+// class and address), strings read as always, the runtime's arrays by their name.
+TEST(KotlinObjectLayout, ReleaseBuildsKeepNamesStringsAndArrays) {
+    Heap heap;
+    const uint64_t pointTi = heap.TypeInfo("com.example", "Point", 24, 0, {});
+    const uint64_t intsTi = heap.TypeInfo("kotlin", "IntArray", -4, 0, {});
+    const uint64_t mysteryTi = heap.TypeInfo("com.example", "Grid", -4, 0, {});
+    for (uint64_t ti : {pointTi, intsTi, mysteryTi}) heap.mem.Word(ti + 8, 0);
+    const uint64_t point = heap.Object(pointTi, 24);
+    const uint64_t ints = heap.Array(intsTi, 3, 4);
+    for (uint32_t i = 0; i < 3; ++i) heap.mem.Word(ints + 16 + 4 * i, 7 * (i + 1), 4);
+    const uint64_t grid = heap.Array(mysteryTi, 3, 4);
+    const uint64_t text = heap.String("release");
+    const TargetMemory memory = heap.mem.View();
+    KotlinLayoutCache cache;
+
+    const KotlinObjectSnapshot p = ReadKotlinObject(memory, cache, point, true);
+    EXPECT_EQ(p.state, KotlinObjectState::Opaque);
+    EXPECT_EQ(KotlinReferenceDisplay(memory, cache, p), "com.example.Point@" + LowerHex(point));
+    EXPECT_EQ(KotlinChildCount(p), 0u);
+    const KotlinObjectSnapshot a = ReadKotlinObject(memory, cache, ints, true);
+    ASSERT_TRUE(a.valid());
+    EXPECT_EQ(KotlinReferenceDisplay(memory, cache, a), "IntArray(size=3) [7, 14, 21]");
+    EXPECT_EQ(DecodeKotlinChildren(memory, cache, a, 2, 3).at(0).valueText, "21");
+    EXPECT_EQ(ReadKotlinObject(memory, cache, grid, true).state, KotlinObjectState::Opaque);
+    EXPECT_EQ(KotlinReferenceDisplay(memory, cache, ReadKotlinObject(memory, cache, text, true)), "\"release\"");
+}
+
+// A string longer than its row is cut there with a marker, read within a bound,
+// and lists its slices, which page with ranges and join up to the whole text.
+TEST(KotlinObjectLayout, LongStringsAreCutAndSliced) {
+    Heap heap;
+    const uint32_t units = 2500;
+    std::vector<uint8_t> payload;
+    for (uint32_t i = 0; i < units; ++i) {
+        const uint16_t u = i == 999 ? 0xD83D : i == 1000 ? 0xDE00 : static_cast<uint16_t>('a' + i % 26);
+        payload.push_back(static_cast<uint8_t>(u));
+        payload.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    const uint64_t text = heap.Alloc(18 + payload.size());
+    heap.mem.String(text, units + 1, 0, payload);
+    heap.mem.Word(text, heap.stringTi);
+    const TargetMemory memory = heap.mem.View();
+    KotlinLayoutCache cache;
+    const KotlinObjectSnapshot s = ReadKotlinObject(memory, cache, text, true);
+    ASSERT_TRUE(s.valid());
+    heap.mem.largestRead = 0;
+    const std::string row = KotlinReferenceDisplay(memory, cache, s);
+    EXPECT_LE(heap.mem.largestRead, 2 * kKotlinStringRowUnits + 4);
+    EXPECT_EQ(row.substr(0, 4), "\"abc");
+    EXPECT_EQ(row.substr(row.size() - 4), "\xE2\x80\xA6\"");
+    EXPECT_EQ(row.size(), 1 + kKotlinStringRowUnits + 3 + 1) << "ASCII characters, marker, quotes";
+
+    ASSERT_EQ(KotlinChildCount(s), 3u);
+    const auto slices = DecodeKotlinChildren(memory, cache, s, 0, 3);
+    ASSERT_EQ(slices.size(), 3u);
+    EXPECT_EQ(slices[0].name, "[0..999]");
+    EXPECT_EQ(slices[2].name, "[2000..2499]");
+    std::string joined;
+    for (const auto& slice : slices) {
+        EXPECT_EQ(slice.typeName, "kotlin.String");
+        EXPECT_EQ(slice.childCount, 0u);
+        joined += slice.valueText.substr(1, slice.valueText.size() - 2);
+    }
+    EXPECT_EQ(joined, KotlinStringFromMemory(memory, text));
+    EXPECT_EQ(slices[0].valueText.substr(slices[0].valueText.size() - 5), "\xF0\x9F\x98\x80\"") << "the pair kept whole";
+    const auto third = DecodeKotlinChildren(memory, cache, s, 2, 10);
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_EQ(third[0].valueText, slices[2].valueText);
+
+    // A string that fits its row is shown whole and lists nothing.
+    const uint64_t shortText = heap.String(std::string(kKotlinStringRowUnits, 'x'));
+    const KotlinObjectSnapshot fits = ReadKotlinObject(memory, cache, shortText, true);
+    EXPECT_EQ(KotlinReferenceDisplay(memory, cache, fits), "\"" + std::string(kKotlinStringRowUnits, 'x') + "\"");
+    EXPECT_EQ(KotlinChildCount(fits), 0u);
 }
 
 TEST(KotlinObjectLayout, DisplaysStayShort) {
