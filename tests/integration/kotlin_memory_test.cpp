@@ -69,7 +69,7 @@ TEST_F(KotlinMemory, RowsShowTheObjectOnOneLine) {
          13, VariableCategory::UserType},
         {"numbers", "kotlin.IntArray", "IntArray(size=10000) [0, 7, 14, 21, 28, 35, 42, 49, \xE2\x80\xA6]", 10000,
          VariableCategory::Array},
-        {"things", "kotlin.Array", "Array(size=4) [Point(\xE2\x80\xA6), null, \"Hello\", 0x", 4,
+        {"things", "kotlin.Array", "Array(size=4) [Point(\xE2\x80\xA6), null, \"Hello\", Any@", 4,
          VariableCategory::Array},
         {"boxedChar", "kotlin.Char", "'K' 75", 1, VariableCategory::Primitive},
         {"boxedTrue", "kotlin.Boolean", "true", 1, VariableCategory::Primitive},

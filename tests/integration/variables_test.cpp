@@ -57,7 +57,8 @@ TEST_F(Variables, KotlinObjectsShowRuntimeClassAndKotlinValues) {
         // A boxed scalar is an object: its row shows the value and it expands to its field.
         {"boxedInt", "kotlin.Int", "42", true, VariableCategory::Primitive},
         {"any", "kotlin.Any", "Any()", true, VariableCategory::Other},
-        {"mystery", "com.example.Mystery", nullptr, true, VariableCategory::UserType},
+        // Its header leads to no type info: nothing runs in the app for it, and it opens to nothing.
+        {"mystery", "ObjHeader *", nullptr, false, VariableCategory::Other},
         {"hello", "kotlin.String", "\"Hello\"", false, VariableCategory::String},
         {"greeting", "kotlin.String", "\"Grüß 😀\"", false, VariableCategory::String},
         {"legacy", "kotlin.String", "\"Legacy\"", false, VariableCategory::String},
@@ -78,6 +79,7 @@ TEST_F(Variables, KotlinObjectsShowRuntimeClassAndKotlinValues) {
         EXPECT_EQ(v.valueType, ValueType::Local) << row.name;
         EXPECT_EQ(v.variableId.rfind("T0F1V", 0), 0u) << v.variableId;
     }
+    EXPECT_EQ(locals["mystery"].value.rfind("<invalid reference 0x", 0), 0u) << locals["mystery"].value;
 }
 
 TEST_F(Variables, PagesSliceTheFilteredListAndReuseIt) {

@@ -26,7 +26,7 @@ import org.qzt.kmp.tools.ohos.debugger.testsupport.DebugFixture;
  * Kotlin variables as a Kotlin developer reads them, against kotlin_native: a debuggee laid out like a real
  * Kotlin/Native binary (ObjHeader only forward-declared, runtime without debug information) with the
  * formatter stand-in in the real formatter's shapes (scalar fields as typed pointers, summaries that only
- * name fields). Stops are found by the "kn-stop:" marker comments of kn_app.c.
+ * name fields). Stops are found by the "kn-stop:" marker comments of kn_app.c and kn_values_app.c.
  */
 class KotlinNativeVariablesTest {
     @RegisterExtension
@@ -57,7 +57,7 @@ class KotlinNativeVariablesTest {
             run("breakpoint delete -f");
         }
         breakpointSet = true;
-        run("breakpoint set -f kn_app.c -p \"kn-stop: " + marker + "\"");
+        run("breakpoint set -f kn_app.c -f kn_values_app.c -p \"kn-stop: " + marker + "\"");
         run("script lldb.debugger.SetAsync(False)");
         run("process continue");
         run("script lldb.debugger.SetAsync(True)");
@@ -217,5 +217,63 @@ class KotlinNativeVariablesTest {
         assertEquals(10000, numbers.size());
         assertEquals("10", numbers.get(0).value);
         assertTrue(LldbDebugEngine.nGetVariableChildren(engine, numbers.get(0).variableId).isEmpty());
+    }
+
+    /** References that cannot be trusted say what they are and open to nothing, through both interfaces. */
+    @Test
+    void untrustedReferencesShowWhatTheyAre() throws Exception {
+        attach();
+        long frame = stopAt("untrusted");
+        Map<String, VariableInfo> locals = byName(LLDBNativeWrapper.getFrameVariables(frame));
+        String[][] rows = {
+            // name, start of the value
+            {"freed", "<invalid reference 0x"},
+            {"unmapped", "<invalid reference 0x"},
+            {"garbage", "<invalid reference 0x"},
+            {"inside", "<invalid reference 0x"},
+            {"badString", "<corrupt string: count 2147483647>"},
+            {"badArray", "<corrupt array: count 4294967280>"},
+        };
+        for (String[] row : rows) {
+            VariableInfo v = locals.get(row[0]);
+            assertNotNull(v, row[0]);
+            assertTrue(v.value.startsWith(row[1]), () -> row[0] + ": " + v.value);
+            assertFalse(v.hasChildren, row[0]);
+            assertEquals(0, v.childCount, row[0]);
+            assertEquals(0, LLDBNativeWrapper.getChildVariables(v.valueHandle).length, row[0]);
+        }
+        VariableInfo holder = locals.get("holder");
+        assertEquals(4, holder.childCount);
+        assertEquals("<corrupt string: count 2147483647>", child(holder, "text").value);
+        assertTrue(child(holder, "broken").value.startsWith("<invalid reference 0x"));
+
+        Map<String, Variable> older = new HashMap<>();
+        LldbDebugEngine.nGetVariables(engine, 0, 0).forEach(v -> older.put(v.name, v));
+        assertEquals("<corrupt array: count 4294967280>", older.get("badArray").value, "the older interface");
+        assertEquals(0, older.get("badArray").numChildren);
+        assertTrue(LldbDebugEngine.nGetVariableChildren(engine, older.get("garbage").variableId).isEmpty());
+    }
+
+    /** A Latin-1 string reads as text, and a string of 1,000,000 characters as a cut row that pages in slices. */
+    @Test
+    void stringsReadInEveryFormAndLongOnesPage() throws Exception {
+        attach();
+        long frame = stopAt("strings");
+        Map<String, VariableInfo> locals = byName(LLDBNativeWrapper.getFrameVariablesPage(frame, 0, 20).variables);
+        assertEquals("\"Caf\u00e9 au lait!\"", locals.get("latin1").value);
+        assertEquals("\"older layout\"", locals.get("legacy").value);
+        VariableInfo text = locals.get("longText");
+        assertTrue(text.value.length() <= 1000, () -> "row of " + text.value.length() + " characters");
+        assertTrue(text.value.endsWith("\u2026\""), text.value.substring(text.value.length() - 10));
+        assertEquals(1000, text.childCount);
+        VariableInfo[] slices = LLDBNativeWrapper.getChildVariablesRange(text.valueHandle, 998, 5);
+        assertArrayEquals(new String[] {"[998000..998999]", "[999000..999999]"}, names(slices));
+        assertEquals(1002, slices[1].value.length(), "1,000 characters in quotes");
+        assertFalse(slices[1].hasChildren);
+
+        Variable longText = LldbDebugEngine.nGetVariables(engine, 0, 0).stream()
+                .filter(v -> "longText".equals(v.name)).findFirst().orElseThrow(AssertionError::new);
+        assertEquals(1000, longText.numChildren, "the older interface");
+        assertEquals(text.value, longText.value);
     }
 }
