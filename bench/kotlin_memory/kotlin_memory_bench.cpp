@@ -12,6 +12,11 @@
 //   (f) (g) (h) as (a) (b) (d) on the Kotlin/Native-shaped binary's frame of 200
 //       object locals of every kind (16 references in its first 20 rows), with the
 //       real-shape formatter
+//   (i) the same 20-row page of the same app built as a release build (no
+//       extended type info, no Konan_Debug* functions)
+//   (j) the frame of references that cannot be trusted against a healthy page of
+//       the same size, and the frame of strings (one of 1,000,000 characters):
+//       round trips and the bytes the page reads from the debuggee
 // Times are medians per call over alternating rounds.
 #include <lldb/API/LLDB.h>
 
@@ -53,6 +58,14 @@ const Stop kNativeFrame{"kotlin_native", "kotlin_native_formatter.py",
 // Its frame of 200 object locals of every kind, some null.
 const Stop kNativeManyFrame{"kotlin_native", "kotlin_native_formatter.py",
                             "breakpoint set -f kn_app.c -p \"kn-stop: many-objects\"", 0};
+// The same frame of the app built as a release build.
+const Stop kReleaseManyFrame{"kotlin_native_release", "kotlin_native_formatter.py",
+                             "breakpoint set -f kn_app.c -p \"kn-stop: many-objects\"", 0};
+// Seven references that cannot be trusted, and five strings of every form.
+const Stop kUntrustedFrame{"kotlin_native", "kotlin_native_formatter.py",
+                           "breakpoint set -f kn_values_app.c -p \"kn-stop: untrusted\"", 0};
+const Stop kStringsFrame{"kotlin_native", "kotlin_native_formatter.py",
+                         "breakpoint set -f kn_values_app.c -p \"kn-stop: strings\"", 0};
 
 struct Session {
     Stop where{};
@@ -110,7 +123,18 @@ struct Packets {
     int sent = 0;
     int writes = 0;
     int allocations = 0;
+    unsigned long long bytesRead = 0;  // asked for by memory reads ('m' and 'x')
+    long evaluations = 0;              // expressions evaluated for the page
 };
+
+// The length of a memory read packet ("m<addr>,<len>" or "x<addr>,<len>"), else 0.
+unsigned long long ReadLength(const std::string& line, size_t kindAt) {
+    const char kind = line[kindAt];
+    if (kind != 'm' && kind != 'x') return 0;
+    const size_t comma = line.find(',', kindAt);
+    if (comma == std::string::npos) return 0;
+    return std::strtoull(line.c_str() + comma + 1, nullptr, 16);
+}
 
 // gdb-remote packets the engine sends for one page of `count` rows, on a fresh stop.
 Packets CountPagePackets(Session& s, const std::string& logPath, int32_t count) {
@@ -118,9 +142,11 @@ Packets CountPagePackets(Session& s, const std::string& logPath, int32_t count) 
     std::string out;
     if (!s.Arrive()) return packets;
     std::remove(logPath.c_str());
+    const long evaluationsBefore = s.Evaluations();
     s.engine.HandleInterpreterCommand("log enable -f " + logPath + " gdb-remote packets", &out);
     g_sink += s.Page(0, count);
     s.engine.HandleInterpreterCommand("log disable gdb-remote packets", &out);
+    packets.evaluations = s.Evaluations() - evaluationsBefore;
     std::ifstream log(logPath);
     std::string line;
     while (std::getline(log, line)) {
@@ -132,6 +158,7 @@ Packets CountPagePackets(Session& s, const std::string& logPath, int32_t count) 
         const char kind = line[at + 14];
         if (kind == 'M' || kind == 'X') ++packets.writes;
         if (line.compare(at + 14, 2, "_M") == 0) ++packets.allocations;
+        packets.bytesRead += ReadLength(line, at + 14);
     }
     return packets;
 }
@@ -215,9 +242,12 @@ int Run() {
     const HarnessPaths paths = DefaultHarnessPaths();
     lldb_debug::ApplyProcessEnvPairs(LldbEnvironmentPairs(paths));
     LoopbackPlatform platform(paths);
-    Session objects, native, many;
+    Session objects, native, many, release, untrusted, strings;
     if (!platform.ok() || !objects.Start(paths, platform, kObjectsFrame, true) ||
-        !native.Start(paths, platform, kNativeFrame, true) || !many.Start(paths, platform, kNativeManyFrame, true)) {
+        !native.Start(paths, platform, kNativeFrame, true) || !many.Start(paths, platform, kNativeManyFrame, true) ||
+        !release.Start(paths, platform, kReleaseManyFrame, true) ||
+        !untrusted.Start(paths, platform, kUntrustedFrame, true) ||
+        !strings.Start(paths, platform, kStringsFrame, true)) {
         std::fprintf(stderr, "kotlin memory bench: could not attach to and stop the fixtures\n");
         return 1;
     }
@@ -275,18 +305,22 @@ int Run() {
     // The Kotlin/Native-shaped binary with its real-shape formatter: the objects page.
     Use(engine, Formatters::RealShapes);
     SetDecoder(false);
-    const long nativeBefore = native.Evaluations();
     const Packets nativeOff = CountPagePackets(native, logPath, 20);
-    const long nativeOffEvaluations = native.Evaluations() - nativeBefore;
     SetDecoder(true);
-    const long nativeOnBefore = native.Evaluations();
     const Packets nativeOn = CountPagePackets(native, logPath, 20);
-    const long nativeOnEvaluations = native.Evaluations() - nativeOnBefore;
     // The Kotlin/Native-shaped frame of 200 object locals, real-shape formatter.
     const Packets manyOn = CountPagePackets(many, logPath, 20);
     SetDecoder(false);
     const Packets manyOff = CountPagePackets(many, logPath, 20);
     SetDecoder(true);
+    // The release build's page, and pages of untrusted references and of strings.
+    const Packets releasePage = CountPagePackets(release, logPath, 20);
+    SetDecoder(false);
+    const Packets releaseOff = CountPagePackets(release, logPath, 20);
+    SetDecoder(true);
+    const Packets untrustedPage = CountPagePackets(untrusted, logPath, 7);
+    const Packets healthyPage = CountPagePackets(many, logPath, 7);
+    const Packets stringsPage = CountPagePackets(strings, logPath, 5);
     std::remove(logPath.c_str());
     const FrameFigures real = MeasureFrame(many, Formatters::RealShapes);
     if (!real.arrived) return 1;
@@ -310,8 +344,8 @@ int Run() {
                 "    packets %d (writes %d, allocations %d, evaluations %ld) against %d (writes %d, allocations %d, "
                 "evaluations %ld)\n",
                 nativePage.first, nativePage.second, nativePage.first / nativePage.second, nativeOn.sent,
-                nativeOn.writes, nativeOn.allocations, nativeOnEvaluations, nativeOff.sent, nativeOff.writes,
-                nativeOff.allocations, nativeOffEvaluations);
+                nativeOn.writes, nativeOn.allocations, nativeOn.evaluations, nativeOff.sent, nativeOff.writes,
+                nativeOff.allocations, nativeOff.evaluations);
     std::printf("Kotlin/Native-shaped frame of 200 object locals, real-shape script:\n");
     PrintFrame("(f)", "(g)", real);
     std::printf("(f) expressions evaluated with the script loaded: %ld (target 0)\n", real.evaluations);
@@ -319,6 +353,20 @@ int Run() {
                 "allocations %d)  (target <= 40, no writes)\n"
                 "    without decoder: %d (writes %d, allocations %d)\n",
                 manyOn.sent, manyOn.writes, manyOn.allocations, manyOff.sent, manyOff.writes, manyOff.allocations);
+    std::printf("(h) bytes read by the decoder's page: %llu\n", manyOn.bytesRead);
+    std::printf("(i) release build, the same 20-row page, real-shape script: packets %d (writes %d, allocations %d, "
+                "evaluations %ld), bytes read %llu  (target <= 40, no writes)\n"
+                "    without decoder: %d (writes %d, allocations %d, evaluations %ld)\n",
+                releasePage.sent, releasePage.writes, releasePage.allocations, releasePage.evaluations,
+                releasePage.bytesRead, releaseOff.sent, releaseOff.writes, releaseOff.allocations,
+                releaseOff.evaluations);
+    std::printf("(j) 7 untrusted references: packets %d (writes %d, evaluations %ld), bytes read %llu; "
+                "7 healthy rows: packets %d, bytes read %llu  (target: no more than healthy, no evaluation)\n"
+                "    5 strings (one of 1,000,000 characters): packets %d (writes %d, evaluations %ld), bytes read "
+                "%llu = %.0f per string row  (target <= 65536 per row)\n",
+                untrustedPage.sent, untrustedPage.writes, untrustedPage.evaluations, untrustedPage.bytesRead,
+                healthyPage.sent, healthyPage.bytesRead, stringsPage.sent, stringsPage.writes,
+                stringsPage.evaluations, stringsPage.bytesRead, stringsPage.bytesRead / 5.0);
     std::printf("[sink %zu]\n", g_sink % 10);
     return 0;
 }

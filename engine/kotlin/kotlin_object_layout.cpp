@@ -22,6 +22,8 @@ constexpr uint32_t kArrayLengthOffset = 8;
 constexpr uint32_t kArrayDataOffset = 16;
 // First read of an instance: enough for most objects, strings' heads and array heads.
 constexpr size_t kFirstObjectRead = 64;
+// The smallest page a target maps memory in.
+constexpr uint64_t kMinPageSize = 4096;
 // Bulk element reads are split into pieces of at most this many bytes.
 constexpr size_t kMaxBulkRead = 1u << 20;
 // Field names are read in aligned pieces so that no read crosses a page it does not need.
@@ -402,6 +404,8 @@ std::shared_ptr<const KotlinClassLayout> KotlinLayoutCache::ForHeaderWord(const 
     if (typeInfoFound != nullptr) *typeInfoFound = false;
     if (headerWord <= 3) return nullptr;
     const uint64_t block = headerWord & ~uint64_t{3};
+    // Type infos and meta blocks hold pointers: one off a word boundary is neither.
+    if (block % kWord != 0) return nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto it = byBlock_.find(block);
@@ -413,17 +417,17 @@ std::shared_ptr<const KotlinClassLayout> KotlinLayoutCache::ForHeaderWord(const 
     Entry entry;
     uint64_t first = 0;
     if (ReadTargetWordLe(memory, block, &first)) {
-        uint64_t typeInfo = 0;
         if ((first & ~uint64_t{3}) == block) {
-            typeInfo = block;
+            entry.typeInfoFound = true;
+            entry.layout = ReadKotlinClassLayout(memory, block);
         } else if (first > 3) {
-            // A meta block: its first word leads to the type-info block.
-            typeInfo = first & ~uint64_t{3};
+            // A meta block: its first word leads to the type-info block. Its own first
+            // word is looked at once, so a header that leads nowhere costs one read.
+            const uint64_t typeInfo = first & ~uint64_t{3};
+            uint64_t self = 0;
+            entry.typeInfoFound = ReadTargetWordLe(memory, typeInfo, &self) && (self & ~uint64_t{3}) == typeInfo;
+            if (entry.typeInfoFound) entry.layout = ReadKotlinClassLayout(memory, typeInfo);
         }
-        entry.layout = ReadKotlinClassLayout(memory, typeInfo);
-        uint64_t self = 0;
-        entry.typeInfoFound = entry.layout != nullptr || (typeInfo == block && typeInfo != 0) ||
-                              (ReadTargetWordLe(memory, typeInfo, &self) && (self & ~uint64_t{3}) == typeInfo);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (byBlock_.size() >= kMaxEntries) byBlock_.clear();
@@ -444,14 +448,14 @@ KotlinObjectSnapshot ReadKotlinObject(const TargetMemory& memory, KotlinLayoutCa
     if (address == 0 || memory.addressByteSize != kWord || address % kKotlinObjectAlignment != 0) return object;
     std::vector<uint8_t> bytes;
     // The first read guesses; near the end of a mapping a smaller head still works.
-    bool read = false;
-    for (size_t size : {kFirstObjectRead, size_t{kArrayDataOffset}, size_t{kWord}}) {
-        if (ReadVector(memory, address, size, &bytes)) {
-            read = true;
-            break;
-        }
+    // Mappings are whole pages, so a first read that fails inside one page means
+    // the address is in none, and it is not asked again.
+    if (!ReadVector(memory, address, kFirstObjectRead, &bytes)) {
+        if (address % kMinPageSize + kFirstObjectRead <= kMinPageSize) return object;
+        if (!ReadVector(memory, address, kWord, &bytes)) return object;
+        std::vector<uint8_t> head;
+        if (ReadVector(memory, address, kArrayDataOffset, &head)) bytes = std::move(head);
     }
-    if (!read) return object;
     const uint64_t header = LoadLe(bytes.data(), kWord);
     bool typeInfoFound = false;
     std::shared_ptr<const KotlinClassLayout> layout = cache.ForHeaderWord(memory, header, &typeInfoFound);

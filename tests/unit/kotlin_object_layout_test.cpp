@@ -431,6 +431,17 @@ TEST(KotlinObjectLayout, UntrustedReferencesShowWhatTheyAre) {
         EXPECT_EQ(KotlinChildCount(object), 0u) << c.what;
         EXPECT_TRUE(DecodeKotlinChildren(memory, s.cache, object, 0, 10).empty()) << c.what;
     }
+    // An address in no mapping costs one read, a header that leads to no mapping two:
+    // no more than a good reference of a class already known.
+    s.heap.mem.reads = 0;
+    s.Read(0x7000000);
+    EXPECT_EQ(s.heap.mem.reads, 1u);
+    const uint64_t nowhere = s.heap.Alloc(64);
+    s.heap.mem.Word(nowhere, 0x7000000);
+    s.heap.mem.reads = 0;
+    EXPECT_EQ(s.Read(nowhere).state, KotlinObjectState::Invalid);
+    EXPECT_EQ(s.heap.mem.reads, 2u);
+
     // As fields they read the same, inside the holder's display too.
     const uint64_t holderTi = s.heap.TypeInfo("com.example", "Holder", 24, 2, {{"a", 8, REF}, {"b", 16, REF}});
     const uint64_t holder = s.heap.Object(holderTi, 24);
