@@ -3,6 +3,8 @@
 #   lib/libnativescope.so          the JNI library, found by LLDB's library directory
 #   java/nativescope-<v>.jar       the self-loading jar, with -sources.jar and -javadoc.jar beside it
 #   canvasport/libcanvasport.so    the N-API module, with types/libcanvasport/ (index.d.ts, oh-package.json5)
+#                                  and canvasport.def (Kotlin/Native cinterop)
+#   include/canvasport/            its C interface (canvasport.h, touch_event.h) and canvasport.hpp
 #   USAGE.md                       what a plug-in developer and an app developer do with these
 
 set(NATIVESCOPE_INSTALL_LIBDIR lib)
@@ -22,8 +24,10 @@ if(nativescope_dist_jars)
   install(PROGRAMS ${CMAKE_BINARY_DIR}/install/nativescope-cli DESTINATION bin)
 endif()
 if(TARGET canvasport)
-  install(TARGETS canvasport LIBRARY DESTINATION canvasport)
-  install(DIRECTORY ohos_module/types DESTINATION canvasport)
+  install(TARGETS canvasport LIBRARY DESTINATION canvasport COMPONENT canvasport)
+  install(DIRECTORY ohos_module/types DESTINATION canvasport COMPONENT canvasport)
+  install(FILES ohos_module/canvasport.def DESTINATION canvasport COMPONENT canvasport)
+  install(DIRECTORY ohos_module/include/canvasport DESTINATION include COMPONENT canvasport)
 endif()
 configure_file(tools/USAGE.md.in ${CMAKE_BINARY_DIR}/install/USAGE.md @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/install/USAGE.md DESTINATION .)
@@ -43,4 +47,8 @@ if(nativescope_dist_jars AND TARGET canvasport)
   add_test(NAME package_tarball_demo
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/tarball-demo.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   set_tests_properties(package_tarball_demo PROPERTIES TIMEOUT 300 LABELS package)
+  if(TARGET canvasport_ndk_hilog)
+    set_property(TEST package_tarball_demo APPEND PROPERTY ENVIRONMENT
+                 "CANVASPORT_NDK_STAND_INS=$<TARGET_FILE_DIR:canvasport_ndk_hilog>")
+  endif()
 endif()

@@ -11,6 +11,7 @@ packages=(
   openjdk-17-jdk-headless junit5
   nodejs libuv1-dev node-typescript
   g++-mingw-w64-x86-64-posix
+  g++-aarch64-linux-gnu
 )
 # ccache is not installed on purpose: the build uses it only where a machine already has it.
 

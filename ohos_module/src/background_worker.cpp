@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "canvasport/canvasport.h"
+#include "canvasport/canvasport.hpp"
 #include "log.h"
 
 namespace canvasport {
@@ -103,4 +103,12 @@ extern "C" void canvasport_gcd_async(std::function<void()> task)
     }
     tasks.push(std::move(task));
     workerCondition.notify_one();
+}
+
+extern "C" void canvasport_gcd_async_f(void* context, void (*work)(void*))
+{
+    if (work == nullptr) {
+        return;
+    }
+    canvasport_gcd_async([context, work] { work(context); });
 }

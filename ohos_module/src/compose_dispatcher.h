@@ -3,7 +3,7 @@
 #ifndef CANVASPORT_COMPOSE_DISPATCHER_H
 #define CANVASPORT_COMPOSE_DISPATCHER_H
 
-#include <node_api.h>
+#include <napi/native_api.h>
 #include <uv.h>
 
 #include <deque>

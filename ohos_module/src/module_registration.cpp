@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "canvasport/canvasport.h"
-#include "hilog/log.h"
+#include <hilog/log.h>
 #include "napi_util.h"
 
 namespace {

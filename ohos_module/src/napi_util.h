@@ -4,7 +4,7 @@
 #ifndef CANVASPORT_NAPI_UTIL_H
 #define CANVASPORT_NAPI_UTIL_H
 
-#include <node_api.h>
+#include <napi/native_api.h>
 
 #include <cstddef>
 

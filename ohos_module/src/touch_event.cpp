@@ -6,11 +6,16 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "canvasport/canvasport.h"
 #include "compose_dispatcher.h"
 #include "log.h"
 #include "napi_util.h"
+
+// The lists behind the record's opaque pointers: this module's own vectors.
+struct CanvasportTouchObjectList : std::vector<CanvasportNativeTouchObject> {};
+struct CanvasportHistoricalPointList : std::vector<CanvasportNativeTouchHistoricalPoint> {};
 
 namespace canvasport {
 namespace {
@@ -141,7 +146,7 @@ void ReadHistoricalPoints(napi_env env, napi_value event, CanvasportNativeTouchE
     if (count == 0) {
         return;
     }
-    auto historical = std::make_unique<std::vector<CanvasportNativeTouchHistoricalPoint>>();
+    auto historical = std::make_unique<CanvasportHistoricalPointList>();
     historical->reserve(count);
     for (uint32_t j = 0; j < count; ++j) {
         napi_value element = ElementAt(env, points, j);
@@ -212,7 +217,7 @@ CanvasportNativeTouchEvent* canvasport_create_native_touch_event_from_jsevent(na
         return nullptr;
     }
     try {
-        record->touches = new std::vector<CanvasportNativeTouchObject>();
+        record->touches = new CanvasportTouchObjectList();
         if (env == nullptr) {
             record->type = kMissingObjectType;
         } else {

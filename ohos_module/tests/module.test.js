@@ -68,6 +68,7 @@ test('only the module interface is exported from the library', () => {
     'canvasport_create_native_touch_event_from_jsevent',
     'canvasport_delete_native_touch_event',
     'canvasport_gcd_async',
+    'canvasport_gcd_async_f',
     'canvasport_get_current_napi_env',
     'canvasport_napi_clipboard_get_text',
     'canvasport_napi_clipboard_has_text',

@@ -57,6 +57,7 @@ struct Exports {
     void (*syncTraceStart)(const char*);
     void (*syncTraceEnd)();
     void (*gcdAsync)(std::function<void()>);
+    void (*gcdAsyncF)(void*, void (*)(void*));
     float (*screenDensity)();
     bool (*enableRuntimeLogs)();
     void (*plumeHook)();
@@ -167,6 +168,7 @@ Napi::Value Attach(const Napi::CallbackInfo& info)
               Resolve(handle, "canvasport_performance_sync_trace_start", g_cp.syncTraceStart) &&
               Resolve(handle, "canvasport_performance_sync_trace_end", g_cp.syncTraceEnd) &&
               Resolve(handle, "canvasport_gcd_async", g_cp.gcdAsync) &&
+              Resolve(handle, "canvasport_gcd_async_f", g_cp.gcdAsyncF) &&
               Resolve(handle, "canvasport_compose_get_screen_density", g_cp.screenDensity) &&
               Resolve(handle, "enableRuntimeLogs", g_cp.enableRuntimeLogs) &&
               Resolve(handle, "kotlin_native_plume_hook", g_cp.plumeHook) &&
@@ -677,10 +679,19 @@ std::function<void()> LoggedTask(WorkerLog& log, const std::string& name)
     };
 }
 
+// Submits the task through the C form of the worker export.
+void SubmitThroughC(std::function<void()> task)
+{
+    g_cp.gcdAsyncF(new std::function<void()>(std::move(task)), [](void* context) {
+        std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(context));
+        (*owned)();
+    });
+}
+
 // workerRun(faults): submits tasks A, B, C from three threads one after
-// another (with faults: a throwing task, an empty task and one throwing a
-// non-exception go first), waits for them and reports
-// {order, threads, maxRunning, onSubmitter}.
+// another, B through the C form (with faults: a throwing task, an empty
+// task, a null C work and one throwing a non-exception go first), waits for
+// them and reports {order, threads, maxRunning, onSubmitter}.
 Napi::Value WorkerRun(const Napi::CallbackInfo& info)
 {
     bool faults = BoolArg(info[0]);
@@ -690,10 +701,17 @@ Napi::Value WorkerRun(const Napi::CallbackInfo& info)
     if (faults) {
         g_cp.gcdAsync([] { throw std::runtime_error("task failure"); });
         g_cp.gcdAsync(std::function<void()>());
+        g_cp.gcdAsyncF(nullptr, nullptr);
         g_cp.gcdAsync([] { throw 42; });
     }
     for (const char* name : {"A", "B", "C"}) {
-        std::thread submitter([&log, name] { g_cp.gcdAsync(LoggedTask(log, name)); });
+        std::thread submitter([&log, name] {
+            if (std::strcmp(name, "B") == 0) {
+                SubmitThroughC(LoggedTask(log, name));
+            } else {
+                g_cp.gcdAsync(LoggedTask(log, name));
+            }
+        });
         submitters.insert(submitter.get_id());
         submitter.join();
     }

@@ -55,11 +55,11 @@ test('synchronous trace markers', () => {
   }), [`B|${pid}|drawFrame`, `E|${pid}`, `B|${pid}|`, `E|${pid}`]);
 });
 
-test('worker: tasks from three threads run one at a time, in order, on one worker thread', () => {
+test('worker: tasks from three threads, through the C++ and the C export, run one at a time, in order, on one worker thread', () => {
   assert.deepEqual(addon.workerRun(false), { order: ['A', 'B', 'C'], threads: 1, maxRunning: 1, onSubmitter: false });
 });
 
-test('worker: a throwing task is logged and an empty one skipped; later tasks still run', () => {
+test('worker: a throwing task is logged, an empty one and a null C work skipped; later tasks still run', () => {
   const { result, text } = captureStderr(addon, () => addon.workerRun(true));
   assert.deepEqual(result.order, ['A', 'B', 'C']);
   assert.deepEqual(logLines(text), [

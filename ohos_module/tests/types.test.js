@@ -74,42 +74,54 @@ test('oh-package.json5 names the module and points at the declaration', () => {
   }
 });
 
-// The first ```ts block of the README's section on app code.
-function readmeExample() {
+// The README's section on app code.
+function readmeAppSection() {
   const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
   const section = readme.split(/^## /m).find((s) => s.startsWith('Use it from your app'));
   assert.ok(section, 'README has no "Use it from your app" section');
-  const block = section.match(/```ts\n([\s\S]*?)```/);
+  return section;
+}
+
+// The first ```ts block of that section.
+function readmeExample() {
+  const block = readmeAppSection().match(/```ts\n([\s\S]*?)```/);
   assert.ok(block, 'the section has no ```ts example');
   return block[1];
+}
+
+// Compiles the README example in dir with tsc; returns tsc's output, or null when it compiled.
+function compileExample(dir, esModuleInterop) {
+  fs.writeFileSync(path.join(dir, 'example.ts'), readmeExample());
+  // The app runtime's console; nothing else of a browser or Node is assumed.
+  fs.writeFileSync(path.join(dir, 'globals.d.ts'), 'declare const console: { info(...args: unknown[]): void };\n');
+  fs.writeFileSync(path.join(dir, 'tsconfig.json'), JSON.stringify({
+    compilerOptions: {
+      strict: true,
+      target: 'es2020',
+      lib: ['es2020'],
+      module: 'commonjs',
+      esModuleInterop,
+      types: [],
+      baseUrl: dir,
+      paths: { 'libcanvasport.so': [DECLARATION], 'libentry.so': [ENTRY_STUB] },
+      outDir: path.join(dir, 'out'),
+    },
+    files: ['example.ts', 'globals.d.ts'],
+  }));
+  try {
+    execFileSync(TSC, ['-p', dir], { encoding: 'utf8', stdio: 'pipe' });
+    return null;
+  } catch (e) {
+    if (e.code === 'ENOENT') assert.fail(`no TypeScript compiler "${TSC}" (Debian package node-typescript)`);
+    return `${e.stdout}${e.stderr}`;
+  }
 }
 
 test('the README app example type-checks against the declaration and runs against the module', () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'canvasport-types-'));
   try {
-    fs.writeFileSync(path.join(dir, 'example.ts'), readmeExample());
-    // The app runtime's console; nothing else of a browser or Node is assumed.
-    fs.writeFileSync(path.join(dir, 'globals.d.ts'), 'declare const console: { info(...args: unknown[]): void };\n');
-    fs.writeFileSync(path.join(dir, 'tsconfig.json'), JSON.stringify({
-      compilerOptions: {
-        strict: true,
-        target: 'es2020',
-        lib: ['es2020'],
-        module: 'commonjs',
-        esModuleInterop: true,
-        types: [],
-        baseUrl: dir,
-        paths: { 'libcanvasport.so': [DECLARATION], 'libentry.so': [ENTRY_STUB] },
-        outDir: path.join(dir, 'out'),
-      },
-      files: ['example.ts', 'globals.d.ts'],
-    }));
-    try {
-      execFileSync(TSC, ['-p', dir], { encoding: 'utf8', stdio: 'pipe' });
-    } catch (e) {
-      if (e.code === 'ENOENT') assert.fail(`no TypeScript compiler "${TSC}" (Debian package node-typescript)`);
-      assert.fail(`the example does not compile against the declaration:\n${e.stdout}${e.stderr}`);
-    }
+    const errors = compileExample(dir, true);
+    assert.equal(errors, null, `the example does not compile against the declaration:\n${errors}`);
 
     // Run it with the real module for 'libcanvasport.so' and the test addon, which plays the Kotlin/Native
     // layer, behind 'libentry.so'.
@@ -138,6 +150,17 @@ test('the README app example type-checks against the declaration and runs agains
       console.info = info;
     }
     assert.deepEqual(lines, ['bridgeAdd(2, 3.5) = 5.5', 'open https://example.org/']);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('outside the IDE the example needs esModuleInterop, as the README says', () => {
+  assert.match(readmeAppSection(), /`esModuleInterop`/);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'canvasport-types-'));
+  try {
+    // The default import of a module without a default export (TS1192, or TS1259 in newer tsc).
+    assert.match(compileExample(dir, false) ?? 'compiled', /TS1192|TS1259/);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

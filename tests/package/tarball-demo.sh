@@ -2,7 +2,7 @@
 # The packaged tarball on its own: CPack makes it from the build, it is unpacked into an empty folder, and
 # its nativescope-cli runs the demo from another folder with a bare environment (no build paths, no
 # NATIVESCOPE_* settings). Checks the laid-out files, the version, a demo that stops and detaches, and that
-# the packaged canvasport loads into node.
+# the packaged canvasport loads into node (with the build's NDK stand-ins, which the package does not carry).
 #
 # usage: tarball-demo.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -22,10 +22,14 @@ for file in bin/nativescope-cli lib/libnativescope.so USAGE.md \
             java/nativescope-"$version".jar java/nativescope-"$version"-sources.jar \
             java/nativescope-"$version"-javadoc.jar \
             canvasport/libcanvasport.so canvasport/types/libcanvasport/index.d.ts \
-            canvasport/types/libcanvasport/oh-package.json5; do
+            canvasport/types/libcanvasport/oh-package.json5 canvasport/canvasport.def \
+            include/canvasport/canvasport.h include/canvasport/touch_event.h include/canvasport/canvasport.hpp; do
   [ -e "$top/$file" ] || { echo "missing in $(basename "$tarball"): $file"; missing=1; }
 done
 [ $missing -eq 0 ]
+# The NDK stand-ins are the build's, never the package's.
+stand_ins=$(cd "$top" && find . -name 'libhilog_ndk.z.so' -o -name 'libhitrace_ndk.z.so' -o -name 'libnative_vsync.so')
+[ -z "$stand_ins" ] || { echo "NDK stand-ins packaged: $stand_ins"; exit 1; }
 
 bare=(env -i "PATH=/usr/bin:/bin" "HOME=$work/elsewhere" "XDG_CACHE_HOME=$work/cache")
 reported=$(cd "$work/elsewhere" && "${bare[@]}" "$top/bin/nativescope-cli" --version)
@@ -38,9 +42,11 @@ if [ $status -ne 0 ] || ! grep -q 'stopReason="breakpoint"' "$work/demo.out" \
   echo "demo from the tarball failed (exit $status)"; cat "$work/demo.out"; grep -v '^\[' "$work/demo.err" || true
   exit 1
 fi
-# The packaged module loads into a JS runtime on its own and answers.
+# The packaged module loads into a JS runtime and answers, with the build's NDK stand-ins in place of the
+# device's hilog, HiTrace and vsync libraries.
 node=$(command -v node) || { echo "no node on PATH"; exit 1; }
-sum=$(cd "$work/elsewhere" && "${bare[@]}" "$node" -e '
+stand_in_dir=${CANVASPORT_NDK_STAND_INS:?the folder of the NDK stand-in libraries}
+sum=$(cd "$work/elsewhere" && "${bare[@]}" "LD_LIBRARY_PATH=$stand_in_dir" "$node" -e '
   const m = { exports: {} };
   process.dlopen(m, process.argv[1]);
   console.log(m.exports.bridgeAdd(2, 3.5));' "$top/canvasport/libcanvasport.so" 2>/dev/null)
