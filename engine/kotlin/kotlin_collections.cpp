@@ -29,7 +29,8 @@ constexpr auto& LoadLe = KotlinLoadLe;
 
 bool ReadBytes(const TargetMemory& memory, uint64_t address, size_t size, std::vector<uint8_t>* out) {
     out->assign(size, 0);
-    return memory.read && address != 0 && address <= UINT64_MAX - size && (size == 0 || memory.read(address, out->data(), size));
+    return memory.read && address != 0 && address <= UINT64_MAX - size &&
+           (size == 0 || memory.read(address, out->data(), size));
 }
 
 // A field's value by name: false when the class has no such field of that runtime type.
@@ -66,7 +67,8 @@ bool ArrayField(const TargetMemory& memory, KotlinLayoutCache& cache, const Kotl
     return true;
 }
 
-KotlinCollectionView ListView(const TargetMemory& memory, KotlinLayoutCache& cache, const KotlinObjectSnapshot& object) {
+KotlinCollectionView ListView(const TargetMemory& memory, KotlinLayoutCache& cache,
+                              const KotlinObjectSnapshot& object) {
     KotlinCollectionView view;
     int32_t length = 0, offset = 0;
     if (!IntField(object, "length", &length)) return view;
@@ -133,8 +135,7 @@ KotlinCollectionView MapView(const TargetMemory& memory, KotlinLayoutCache& cach
     if (!IntField(object, "length", &length) || length < 0) return view;
     const bool empty = length == 0;
     if (!ArrayField(memory, cache, object, "keysArray", KotlinRuntimeType::ObjectRef, empty, &view.elements, &keys) ||
-        !ArrayField(memory, cache, object, "valuesArray", KotlinRuntimeType::ObjectRef, true, &view.values,
-                    &values) ||
+        !ArrayField(memory, cache, object, "valuesArray", KotlinRuntimeType::ObjectRef, true, &view.values, &values) ||
         !ArrayField(memory, cache, object, "presenceArray", KotlinRuntimeType::Int32, empty, &view.presence,
                     &presence)) {
         return view;
@@ -188,7 +189,7 @@ uint64_t SlotAddress(uint64_t array, uint32_t index) {
 uint32_t ElementIndex(const KotlinCollectionView& view, uint32_t i) {
     const uint64_t at = uint64_t{view.start} + i;
     return static_cast<uint32_t>(view.kind == KotlinCollectionKind::Deque && at >= view.capacity ? at - view.capacity
-                                                                                                   : at);
+                                                                                                 : at);
 }
 
 // Element words [first, first + count) of a list or deque (a deque in up to two pieces).
@@ -262,9 +263,8 @@ KotlinCollectionChild RawChild(const TargetMemory& memory, KotlinLayoutCache& ca
     return child;
 }
 
-KotlinCollectionChild EntryChild(const TargetMemory& memory, KotlinLayoutCache& cache,
-                                 const KotlinCollectionView& view, uint32_t position, uint32_t slot, uint64_t key,
-                                 uint64_t value) {
+KotlinCollectionChild EntryChild(const TargetMemory& memory, KotlinLayoutCache& cache, const KotlinCollectionView& view,
+                                 uint32_t position, uint32_t slot, uint64_t key, uint64_t value) {
     KotlinCollectionChild child;
     child.index = static_cast<int32_t>(position);
     child.value.name = "[" + std::to_string(position) + "]";
@@ -300,8 +300,8 @@ std::vector<KotlinCollectionChild> Contents(const TargetMemory& memory, KotlinLa
         std::vector<uint64_t> keys, values;
         if (!ReadEntryWords(memory, view, slots, &keys, &values)) return out;
         for (size_t i = 0; i < slots.size(); ++i) {
-            out.push_back(EntryChild(memory, cache, view, first + static_cast<uint32_t>(i), slots[i], keys[i],
-                                     values[i]));
+            out.push_back(
+                EntryChild(memory, cache, view, first + static_cast<uint32_t>(i), slots[i], keys[i], values[i]));
         }
         return out;
     }

@@ -60,16 +60,15 @@ bool DecodeKotlinCollection(const TargetMemory& memory, KotlinLayoutCache& cache
 struct KotlinCollectionChild {
     enum Kind { Element, Entry, Raw } kind = Element;
     KotlinDecodedValue value;
-    int32_t index = 0;   // the child's id index: its position, or kKotlinRawChildIndex
-    uint32_t slot = 0;   // Entry: the hash slot
+    int32_t index = 0;  // the child's id index: its position, or kKotlinRawChildIndex
+    uint32_t slot = 0;  // Entry: the hash slot
 };
 
 // Children [first, end) of the listing: the elements or entries in order, then
 // [raw]. At most kMaxKotlinChildrenPerRequest of them.
 std::vector<KotlinCollectionChild> KotlinCollectionChildren(const TargetMemory& memory, KotlinLayoutCache& cache,
                                                             const KotlinObjectSnapshot& object,
-                                                            const KotlinCollectionView& view, size_t first,
-                                                            size_t end);
+                                                            const KotlinCollectionView& view, size_t first, size_t end);
 // The child an id index names, read afresh.
 bool KotlinCollectionChildAt(const TargetMemory& memory, KotlinLayoutCache& cache, const KotlinObjectSnapshot& object,
                              const KotlinCollectionView& view, int32_t index, KotlinCollectionChild* out);

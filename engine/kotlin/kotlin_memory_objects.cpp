@@ -151,8 +151,9 @@ bool DecodeChild(const KotlinMemoryView& view, const WalkState& state, int32_t i
 
 // The index of the child listed under `name`: a field, key or value by name, [n]
 // for an element or entry, [raw] for a collection's fields.
-int32_t ChildIndexNamed(const KotlinMemoryView& view, const WalkState& state, const std::string& name) {
-    const bool listsContents = state.kind == WalkState::Object && (state.object.layout->isArray || state.collection.valid());
+int32_t ChildIndexNamed(const WalkState& state, const std::string& name) {
+    const bool listsContents =
+        state.kind == WalkState::Object && (state.object.layout->isArray || state.collection.valid());
     if (listsContents) {
         if (state.collection.valid() && name == kKotlinRawChildName) return kKotlinRawChildIndex;
         char* end = nullptr;
@@ -171,7 +172,6 @@ int32_t ChildIndexNamed(const KotlinMemoryView& view, const WalkState& state, co
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].name == name) return static_cast<int32_t>(i);
     }
-    (void)view;
     return -1;
 }
 
@@ -424,7 +424,7 @@ KotlinMemoryOutcome KotlinMemoryNamePath(lldb::SBFrame& frame, lldb::SBValue roo
             if (derefStep) indices->push_back(0);
         }
         if (state.kind == WalkState::Leaf) return KotlinMemoryOutcome::Failed;
-        const int32_t index = ChildIndexNamed(view, state, names[k]);
+        const int32_t index = ChildIndexNamed(state, names[k]);
         NodeChild child;
         if (index < 0 || !DecodeChild(view, state, index, &child)) return KotlinMemoryOutcome::Failed;
         indices->push_back(index);

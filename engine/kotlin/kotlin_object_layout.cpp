@@ -358,8 +358,11 @@ std::shared_ptr<const KotlinClassLayout> KotlinLayoutCache::ForHeaderWord(const 
         std::lock_guard<std::mutex> lock(mutex_);
         charFields = charFields_;
     }
-    const auto isInt16 = [](const KotlinField& f) { return f.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::Int16); };
-    if (layout != nullptr && charFields != nullptr && std::any_of(layout->fields.begin(), layout->fields.end(), isInt16)) {
+    const auto isInt16 = [](const KotlinField& f) {
+        return f.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::Int16);
+    };
+    if (layout != nullptr && charFields != nullptr &&
+        std::any_of(layout->fields.begin(), layout->fields.end(), isInt16)) {
         auto marked = std::make_shared<KotlinClassLayout>(*layout);
         charFields->Mark(*marked);
         layout = std::move(marked);

@@ -9,8 +9,8 @@ using namespace lldb_debug;
 using nativescope_testing::ExpressionEvaluations;
 using nativescope_testing::Names;
 using nativescope_testing::PathOf;
-using nativescope_testing::Values;
 using nativescope_testing::StoppedFixture;
+using nativescope_testing::Values;
 
 namespace {
 
@@ -44,7 +44,9 @@ public:
     static StoppedFixture* shared;
     DebugEngine& engine() { return shared->engine(); }
     std::vector<Variable> Children(const Variable& v) { return engine().GetVariableChildren(v.variableId); }
-    std::vector<Variable> ByPath(const char* path) { return engine().GetChildVariablesByPath(kSelectedThread, kFrame, path); }
+    std::vector<Variable> ByPath(const char* path) {
+        return engine().GetChildVariablesByPath(kSelectedThread, kFrame, path);
+    }
     long before = 0;
 };
 StoppedFixture* KotlinNativeCollections::shared = nullptr;
@@ -105,7 +107,8 @@ TEST_P(KotlinNativeCollections, ChildrenAreElementsEntriesAndRawFields) {
     EXPECT_EQ(Children(map[3]).size(), 13u);
 
     // A removed slot is skipped; a set's elements are its backing map's keys.
-    EXPECT_EQ(Values(Children(locals["set"])), (std::vector<std::string>{"\"red\"", "\"blue\"", "HashSet(backing={red=null, blue=null})"}));
+    EXPECT_EQ(Values(Children(locals["set"])),
+              (std::vector<std::string>{"\"red\"", "\"blue\"", "HashSet(backing={red=null, blue=null})"}));
     // The deque's elements run from head around the end of elementData.
     const auto deque = Children(locals["deque"]);
     EXPECT_EQ(Values(deque), (std::vector<std::string>{"4", "5", "6", deque[3].value}));
@@ -137,7 +140,8 @@ TEST_P(KotlinNativeCollections, RangesAndDottedPathsReachEveryChild) {
     const auto tail = engine().GetVariableChildrenRange(locals["map"].variableId, 2, 5);
     ASSERT_EQ(Names(tail), (std::vector<std::string>{"[2]", "[raw]"}));
     EXPECT_EQ(tail[0].value, "three=3");
-    EXPECT_EQ(Names(engine().GetVariableChildrenRange(locals["list"].variableId, 1, 1)), (std::vector<std::string>{"[1]"}));
+    EXPECT_EQ(Names(engine().GetVariableChildrenRange(locals["list"].variableId, 1, 1)),
+              (std::vector<std::string>{"[1]"}));
     const struct {
         const char* path;
         std::vector<std::string> names;
@@ -148,8 +152,8 @@ TEST_P(KotlinNativeCollections, RangesAndDottedPathsReachEveryChild) {
         {"list.[raw]", {"modCount", "backing", "length", "isReadOnly"}},
         {"nested.[0]", {"[0]", "[1]", "[raw]"}},
         {"groups.[0].value", {"[0]", "[1]", "[raw]"}},
-        {"set.[1]", {}},     // a string
-        {"list.[3]", {}},    // beyond the size: backing slots are no elements
+        {"set.[1]", {}},   // a string
+        {"list.[3]", {}},  // beyond the size: backing slots are no elements
         {"map.[0].other", {}},
     };
     for (const auto& c : table) EXPECT_EQ(Names(ByPath(c.path)), c.names) << c.path;

@@ -19,19 +19,24 @@ struct Collections {
     uint64_t intArrayTi = heap.TypeInfo("kotlin", "IntArray", -4, -I32, {});
     uint64_t boxedIntTi = heap.TypeInfo("kotlin", "Int", 16, 1, {{"value", 8, I32}});
     // An older ArrayList with sub-list bookkeeping (offset) and a newer one without.
-    uint64_t oldListTi = heap.TypeInfo("kotlin.collections", "ArrayList", 40, 4,
-                                       {{"backing", 8, REF}, {"offset", 16, I32}, {"length", 20, I32}, {"root", 24, REF}});
-    uint64_t listTi = heap.TypeInfo("kotlin.collections", "ArrayList", 32, 4,
-                                    {{"modCount", 8, I32}, {"backing", 16, REF}, {"length", 24, I32},
-                                     {"isReadOnly", 28, BOOL}});
-    uint64_t dequeTi = heap.TypeInfo("kotlin.collections", "ArrayDeque", 32, 4,
-                                     {{"modCount", 8, I32}, {"head", 12, I32}, {"elementData", 16, REF}, {"size", 24, I32}});
+    uint64_t oldListTi =
+        heap.TypeInfo("kotlin.collections", "ArrayList", 40, 4,
+                      {{"backing", 8, REF}, {"offset", 16, I32}, {"length", 20, I32}, {"root", 24, REF}});
+    uint64_t listTi =
+        heap.TypeInfo("kotlin.collections", "ArrayList", 32, 4,
+                      {{"modCount", 8, I32}, {"backing", 16, REF}, {"length", 24, I32}, {"isReadOnly", 28, BOOL}});
+    uint64_t dequeTi =
+        heap.TypeInfo("kotlin.collections", "ArrayDeque", 32, 4,
+                      {{"modCount", 8, I32}, {"head", 12, I32}, {"elementData", 16, REF}, {"size", 24, I32}});
     uint64_t mapTi = heap.TypeInfo("kotlin.collections", "HashMap", 48, 5,
-                                   {{"keysArray", 8, REF}, {"valuesArray", 16, REF}, {"presenceArray", 24, REF},
-                                    {"length", 32, I32}, {"_size", 36, I32}});
-    uint64_t countlessMapTi = heap.TypeInfo("kotlin.collections", "HashMap", 40, 4,
-                                            {{"keysArray", 8, REF}, {"valuesArray", 16, REF},
-                                             {"presenceArray", 24, REF}, {"length", 32, I32}});
+                                   {{"keysArray", 8, REF},
+                                    {"valuesArray", 16, REF},
+                                    {"presenceArray", 24, REF},
+                                    {"length", 32, I32},
+                                    {"_size", 36, I32}});
+    uint64_t countlessMapTi = heap.TypeInfo(
+        "kotlin.collections", "HashMap", 40, 4,
+        {{"keysArray", 8, REF}, {"valuesArray", 16, REF}, {"presenceArray", 24, REF}, {"length", 32, I32}});
     uint64_t setTi = heap.TypeInfo("kotlin.collections", "HashSet", 16, 1, {{"backing", 8, REF}});
     KotlinLayoutCache cache;
 
@@ -47,7 +52,8 @@ struct Collections {
     }
     uint64_t Ints(const std::vector<int32_t>& values) {
         const uint64_t array = heap.Array(intArrayTi, static_cast<uint32_t>(values.size()), 4);
-        for (size_t i = 0; i < values.size(); ++i) heap.mem.Word(array + 16 + 4 * i, static_cast<uint32_t>(values[i]), 4);
+        for (size_t i = 0; i < values.size(); ++i)
+            heap.mem.Word(array + 16 + 4 * i, static_cast<uint32_t>(values[i]), 4);
         return array;
     }
     uint64_t List(const std::vector<uint64_t>& elements, uint32_t capacity = 10) {
@@ -94,7 +100,9 @@ TEST(KotlinCollections, ListsShowTheirLiveElementsOnly) {
     c.heap.mem.Word(sub + 16, 1, 4);
     c.heap.mem.Word(sub + 20, 2, 4);
     EXPECT_EQ(c.Display(sub), "[2, 3]");
-    EXPECT_EQ(Values(c.Children(sub)), (std::vector<std::string>{"[0]:2", "[1]:3", "[raw]:ArrayList(backing=Array(size=4), offset=1, length=2, root=null)"}));
+    EXPECT_EQ(Values(c.Children(sub)),
+              (std::vector<std::string>{"[0]:2", "[1]:3",
+                                        "[raw]:ArrayList(backing=Array(size=4), offset=1, length=2, root=null)"}));
     const auto children = c.Children(sub);
     EXPECT_EQ(children[1].value.address, c.heap.mem.Peek(sub + 8) + 16 + 8 * 2) << "the backing slot";
     EXPECT_EQ(children[2].index, kKotlinRawChildIndex);
@@ -107,7 +115,9 @@ TEST(KotlinCollections, ListsShowTheirLiveElementsOnly) {
     c.heap.mem.reads = 0;
     EXPECT_EQ(c.Display(big), "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, " + kEllipsis + "]");
     EXPECT_LT(c.heap.mem.reads, 40u) << "the elements not shown are not read";
-    EXPECT_EQ(Values(c.Children(big, 998, 2000)), (std::vector<std::string>{"[998]:998", "[999]:999", "[raw]:" + c.Children(big, 1000)[0].value.valueText}));
+    EXPECT_EQ(
+        Values(c.Children(big, 998, 2000)),
+        (std::vector<std::string>{"[998]:998", "[999]:999", "[raw]:" + c.Children(big, 1000)[0].value.valueText}));
 }
 
 TEST(KotlinCollections, ImplausibleFieldsKeepThePlainFieldListing) {
@@ -170,8 +180,9 @@ TEST(KotlinCollections, MapsListOccupiedSlotsInOrderAsEntries) {
     Collections c;
     const std::vector<uint64_t> values = {c.Int(1), c.Int(2), c.Int(3), c.Int(4)};
     // Slot 1 held "two" until it was removed.
-    const uint64_t map = c.Map({c.heap.String("one"), c.heap.String("two"), c.heap.String("three"), c.heap.String("four")},
-                               &values, {5, -1, 0, 2}, 3);
+    const uint64_t map =
+        c.Map({c.heap.String("one"), c.heap.String("two"), c.heap.String("three"), c.heap.String("four")}, &values,
+              {5, -1, 0, 2}, 3);
     EXPECT_EQ(c.Display(map), "{one=1, three=3, four=4}");
     const auto tail = c.Children(map, 1, 3);
     ASSERT_EQ(Values(tail), (std::vector<std::string>{"[1]:three=3", "[2]:four=4"}));
@@ -186,13 +197,13 @@ TEST(KotlinCollections, MapsListOccupiedSlotsInOrderAsEntries) {
     EXPECT_EQ(parts[1].address, c.heap.mem.Peek(map + 16) + 16 + 8 * 2);
 
     // Without a size field the entries are counted; a set shows its backing map's keys.
-    const uint64_t backing = c.Map({c.heap.String("red"), c.heap.String("green"), c.heap.String("blue")}, nullptr,
-                                   {0, -1, 1}, -1);
+    const uint64_t backing =
+        c.Map({c.heap.String("red"), c.heap.String("green"), c.heap.String("blue")}, nullptr, {0, -1, 1}, -1);
     const uint64_t set = c.heap.Object(c.setTi, 16);
     c.heap.mem.Word(set + 8, backing);
     EXPECT_EQ(c.Display(set), "[red, blue]");
     EXPECT_EQ(Values(c.Children(set)), (std::vector<std::string>{"[0]:\"red\"", "[1]:\"blue\"",
-                                                                  "[raw]:HashSet(backing={red=null, blue=null})"}));
+                                                                 "[raw]:HashSet(backing={red=null, blue=null})"}));
 }
 
 TEST(KotlinCollections, CollectionsInsideCollectionsOpenToALimitedDepth) {
@@ -214,9 +225,9 @@ TEST(KotlinCharFields, GettersDecideOncePerClassAndTheNameRuleStandsIn) {
                symbol == "kfun:com.example.app.Glyphs#<get-charCount>(){}kotlin.Short";
     });
     Heap heap;
-    const uint64_t ti = heap.TypeInfo("com.example.app", "Glyphs", 16, 4,
-                                      {{"initial", 8, I16}, {"charCount", 10, I16}, {"lastChar", 12, I16},
-                                       {"count", 14, I16}});
+    const uint64_t ti =
+        heap.TypeInfo("com.example.app", "Glyphs", 16, 4,
+                      {{"initial", 8, I16}, {"charCount", 10, I16}, {"lastChar", 12, I16}, {"count", 14, I16}});
     const uint64_t glyphs = heap.Object(ti, 16);
     heap.mem.Word(glyphs + 8, 0xE9, 2);
     heap.mem.Word(glyphs + 10, 3, 2);
