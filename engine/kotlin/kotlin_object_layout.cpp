@@ -463,22 +463,20 @@ std::string KotlinObjectDisplay(const TargetMemory& memory, KotlinLayoutCache& c
                                   : KotlinFieldsDisplay(memory, cache, object);
     }
     KotlinDisplayText text;
-    {
-        text.Append(layout.ShortName() + "(size=" + std::to_string(object.arrayLength) + ") [");
-        // The first elements in one read; referenced objects are named, not opened.
-        const uint32_t size = layout.elementSize;
-        uint32_t shown = std::min(object.arrayLength, kArrayPreviewElements);
-        std::vector<uint8_t> bytes;
-        if (shown > 0 && !ReadVector(memory, object.address + kArrayDataOffset, size_t{shown} * size, &bytes)) shown = 0;
-        const bool references = layout.elementType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
-        for (uint32_t i = 0; i < shown; ++i) {
-            const uint8_t* element = bytes.data() + size_t{i} * size;
-            const std::string value = references ? KotlinNestedDisplay(memory, cache, LoadLe(element, kWord))
-                                                 : FormatKotlinScalar(layout.elementType, element, IsCharClass(layout));
-            if (!text.Append((i == 0 ? "" : ", ") + value)) return text.text();
-        }
-        text.Append(object.arrayLength > shown ? std::string(shown > 0 ? ", " : "") + kKotlinEllipsis + "]" : "]");
+    text.Append(layout.ShortName() + "(size=" + std::to_string(object.arrayLength) + ") [");
+    // The first elements in one read; referenced objects are named, not opened (collections show their contents).
+    const uint32_t size = layout.elementSize;
+    uint32_t shown = std::min(object.arrayLength, kArrayPreviewElements);
+    std::vector<uint8_t> bytes;
+    if (shown > 0 && !ReadVector(memory, object.address + kArrayDataOffset, size_t{shown} * size, &bytes)) shown = 0;
+    const bool references = layout.elementType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
+    for (uint32_t i = 0; i < shown; ++i) {
+        const uint8_t* element = bytes.data() + size_t{i} * size;
+        const std::string value = references ? KotlinNestedDisplay(memory, cache, LoadLe(element, kWord))
+                                             : FormatKotlinScalar(layout.elementType, element, IsCharClass(layout));
+        if (!text.Append((i == 0 ? "" : ", ") + value)) return text.text();
     }
+    text.Append(object.arrayLength > shown ? std::string(shown > 0 ? ", " : "") + kKotlinEllipsis + "]" : "]");
     return text.text();
 }
 
