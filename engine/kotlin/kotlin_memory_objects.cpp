@@ -232,9 +232,10 @@ KotlinMemoryView KotlinMemoryViewForStop(lldb::SBProcess& process) {
         return view;
     }
     if (all.size() >= kMaxProcesses) all.erase(all.begin());
-    lldb::SBTarget target = process.GetTarget();
-    auto charFields = std::make_shared<KotlinCharFields>([target](const std::string& symbol) mutable {
-        return target.FindSymbols(symbol.c_str()).GetSize() > 0;
+    // The process handle holds its process weakly, so the lookup keeps no target alive.
+    auto charFields = std::make_shared<KotlinCharFields>([process](const std::string& symbol) {
+        lldb::SBTarget target = process.GetTarget();
+        return target.IsValid() && target.FindSymbols(symbol.c_str()).GetSize() > 0;
     });
     all.push_back({processId, stopId, std::make_shared<KotlinLayoutCache>(), charFields});
     all.back().layouts->SetCharFields(charFields);
