@@ -10,6 +10,8 @@
 #include "support/env_switches.h"
 #include "support/hex_text.h"
 #include "kotlin/konan_debug_functions.h"
+#include "kotlin/kotlin_char_fields.h"
+#include "kotlin/kotlin_collections.h"
 #include "kotlin/kotlin_object_decoding.h"
 #include "variables/sbvalue_to_variable.h"
 #include "variables/variable_ids.h"
@@ -17,11 +19,13 @@
 namespace lldb_debug {
 namespace {
 
-// Layout caches of the last few processes, each valid for one stop.
+// Layout caches of the last few processes, each valid for one stop, and the
+// Char fields of their classes (symbols do not change while a process runs).
 struct StopLayouts {
     uint32_t processId = 0;
     uint32_t stopId = 0;
     std::shared_ptr<KotlinLayoutCache> layouts;
+    std::shared_ptr<KotlinCharFields> charFields;
 };
 constexpr size_t kMaxProcesses = 8;
 
@@ -43,11 +47,15 @@ void SetExpansion(Variable& record, uint32_t childCount) {
     record.numChildren = expands ? childCount : 0;
 }
 
-// Where a walk through decoded memory stands.
+// Where a walk through decoded memory stands. An object lists its collection
+// view when it has one, else its fields or elements; Raw lists a collection's
+// fields, Entry a map entry's key and value.
 struct WalkState {
-    enum Kind { Reference, Object, Leaf } kind = Leaf;
+    enum Kind { Reference, Object, Raw, Entry, Leaf } kind = Leaf;
     uint64_t reference = 0;          // Reference: the object address
-    KotlinObjectSnapshot object;     // Object
+    KotlinObjectSnapshot object;     // Object, Raw
+    KotlinCollectionView collection; // Object (when valid), Entry
+    uint32_t slot = 0;               // Entry
 };
 
 // The state a field or element leads to: a reference to a decoded object, or a leaf.
@@ -61,15 +69,113 @@ WalkState StateOf(const KotlinDecodedValue& value) {
     return state;
 }
 
-// One child at `index`: a field, or an element read alone.
-bool DecodeChild(const KotlinMemoryView& view, const KotlinObjectSnapshot& object, int32_t index,
-                 KotlinDecodedValue* out) {
+// The object state of a decoded object, with its collection view.
+WalkState ObjectState(const KotlinMemoryView& view, KotlinObjectSnapshot object) {
+    WalkState state;
+    state.kind = WalkState::Object;
+    state.collection = KotlinCollectionOf(view.memory, *view.layouts, object);
+    state.object = std::move(object);
+    return state;
+}
+
+// A listed child: its value, its id index and where expanding it leads.
+struct NodeChild {
+    KotlinDecodedValue value;
+    int32_t index = 0;
+    WalkState next;
+};
+
+NodeChild FromCollectionChild(const WalkState& parent, KotlinCollectionChild child) {
+    NodeChild out;
+    out.index = child.index;
+    switch (child.kind) {
+        case KotlinCollectionChild::Element: out.next = StateOf(child.value); break;
+        case KotlinCollectionChild::Raw:
+            out.next.kind = WalkState::Raw;
+            out.next.object = parent.object;
+            break;
+        case KotlinCollectionChild::Entry:
+            out.next.kind = WalkState::Entry;
+            out.next.collection = parent.collection;
+            out.next.slot = child.slot;
+            break;
+    }
+    out.value = std::move(child.value);
+    return out;
+}
+
+// Children [first, end) of what the state lists.
+std::vector<NodeChild> NodeChildren(const KotlinMemoryView& view, const WalkState& state, size_t first, size_t end) {
+    std::vector<NodeChild> out;
+    if (state.kind == WalkState::Object && state.collection.valid()) {
+        for (KotlinCollectionChild& child :
+             KotlinCollectionChildren(view.memory, *view.layouts, state.object, state.collection, first, end)) {
+            out.push_back(FromCollectionChild(state, std::move(child)));
+        }
+        return out;
+    }
+    std::vector<KotlinDecodedValue> values;
+    if (state.kind == WalkState::Entry) {
+        values = KotlinMapEntryParts(view.memory, *view.layouts, state.collection, state.slot);
+        values.erase(values.begin(), values.begin() + static_cast<ptrdiff_t>(std::min(first, values.size())));
+        if (end - first < values.size()) values.resize(end - first);
+    } else if (state.kind == WalkState::Object || state.kind == WalkState::Raw) {
+        values = DecodeKotlinChildren(view.memory, *view.layouts, state.object, first, end);
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        NodeChild child;
+        child.index = static_cast<int32_t>(first + i);
+        child.next = StateOf(values[i]);
+        child.value = std::move(values[i]);
+        out.push_back(std::move(child));
+    }
+    return out;
+}
+
+// The child an id index names.
+bool DecodeChild(const KotlinMemoryView& view, const WalkState& state, int32_t index, NodeChild* out) {
     if (index < 0) return false;
+    if (state.kind == WalkState::Object && state.collection.valid()) {
+        KotlinCollectionChild child;
+        if (!KotlinCollectionChildAt(view.memory, *view.layouts, state.object, state.collection, index, &child)) {
+            return false;
+        }
+        *out = FromCollectionChild(state, std::move(child));
+        return true;
+    }
     const size_t at = static_cast<size_t>(index);
-    std::vector<KotlinDecodedValue> one = DecodeKotlinChildren(view.memory, *view.layouts, object, at, at + 1);
-    if (one.size() != 1 || one[0].name.empty()) return false;
+    std::vector<NodeChild> one = NodeChildren(view, state, at, at + 1);
+    if (one.size() != 1 || one[0].value.name.empty()) return false;
     *out = std::move(one[0]);
     return true;
+}
+
+// The index of the child listed under `name`: a field, key or value by name, [n]
+// for an element or entry, [raw] for a collection's fields.
+int32_t ChildIndexNamed(const WalkState& state, const std::string& name) {
+    const bool listsContents =
+        state.kind == WalkState::Object && (state.object.layout->isArray || state.collection.valid());
+    if (listsContents) {
+        if (state.collection.valid() && name == kKotlinRawChildName) return kKotlinRawChildIndex;
+        // [n] for an element or entry; [first..last] for a slice of a string, found by its first character.
+        const bool slices = state.object.layout->IsString();
+        char* end = nullptr;
+        if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
+            const long parsed = std::strtol(name.c_str() + 1, &end, 10);
+            const long at = slices ? parsed / static_cast<long>(kKotlinStringSliceUnits) : parsed;
+            const bool whole = slices ? *end == '.' : end == name.c_str() + name.size() - 1;
+            const uint32_t count = state.collection.valid() ? state.collection.size : KotlinChildCount(state.object);
+            if (whole && parsed >= 0 && static_cast<unsigned long>(at) < count) return static_cast<int32_t>(at);
+        }
+        return -1;
+    }
+    if (state.kind == WalkState::Entry) return name == "key" ? 0 : name == "value" ? 1 : -1;
+    if (state.kind != WalkState::Object && state.kind != WalkState::Raw) return -1;
+    const std::vector<KotlinField>& fields = state.object.layout->fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == name) return static_cast<int32_t>(i);
+    }
+    return -1;
 }
 
 lldb::SBValue ReferenceValue(lldb::SBFrame& frame, const std::string& name, uint64_t address,
@@ -134,12 +240,19 @@ KotlinMemoryView KotlinMemoryViewForStop(lldb::SBProcess& process) {
         if (entry.stopId != stopId || !entry.layouts) {
             entry.stopId = stopId;
             entry.layouts = std::make_shared<KotlinLayoutCache>();
+            entry.layouts->SetCharFields(entry.charFields);
         }
         view.layouts = entry.layouts;
         return view;
     }
     if (all.size() >= kMaxProcesses) all.erase(all.begin());
-    all.push_back({processId, stopId, std::make_shared<KotlinLayoutCache>()});
+    // The process handle holds its process weakly, so the lookup keeps no target alive.
+    auto charFields = std::make_shared<KotlinCharFields>([process](const std::string& symbol) {
+        lldb::SBTarget target = process.GetTarget();
+        return target.IsValid() && target.FindSymbols(symbol.c_str()).GetSize() > 0;
+    });
+    all.push_back({processId, stopId, std::make_shared<KotlinLayoutCache>(), charFields});
+    all.back().layouts->SetCharFields(charFields);
     view.layouts = all.back().layouts;
     return view;
 }
@@ -195,10 +308,17 @@ bool KotlinMemoryVariable(lldb::SBFrame& frame, lldb::SBValue& value, lldb::SBTy
             *path = object.throughMeta ? KotlinRuntimePath::MemoryFqcnExtraObjectMeta
                                        : KotlinRuntimePath::MemoryFqcnDirectTypeinfo;
         }
-        record.value = KotlinReferenceDisplay(view.memory, *view.layouts, object);
-        record.summary = record.value;
         record.category = VariableCategoryFromTypeName(record.type.c_str(), PaddedPointerText(address).c_str());
-        SetExpansion(record, KotlinChildCount(object));
+        KotlinDecodedValue collection;
+        if (DecodeKotlinCollection(view.memory, *view.layouts, object, &collection)) {
+            record.type = collection.typeName;
+            record.value = collection.valueText;
+        } else {
+            record.value = KotlinReferenceDisplay(view.memory, *view.layouts, object);
+            collection.childCount = KotlinChildCount(object);
+        }
+        record.summary = record.value;
+        SetExpansion(record, collection.childCount);
     }
     record.isInScope = value.IsInScope();
     *out = std::move(record);
@@ -231,50 +351,50 @@ KotlinMemoryChildResult ListKotlinMemoryChildren(const KotlinMemoryChildRequest&
                 result.outcome = KotlinMemoryOutcome::Failed;
                 return result;
             }
-            state.object = ReadKotlinObject(view.memory, *view.layouts, state.reference, true);
-            if (!state.object.valid()) {
+            KotlinObjectSnapshot object = ReadKotlinObject(view.memory, *view.layouts, state.reference, true);
+            if (!object.valid()) {
                 result.outcome = KotlinMemoryOutcome::Failed;
                 return result;
             }
-            state.kind = WalkState::Object;
+            state = ObjectState(view, std::move(object));
             if (derefStep) continue;
         }
-        KotlinDecodedValue child;
-        if (state.kind != WalkState::Object || !DecodeChild(view, state.object, idx, &child)) {
+        NodeChild child;
+        if (state.kind == WalkState::Leaf || !DecodeChild(view, state, idx, &child)) {
             result.outcome = KotlinMemoryOutcome::Failed;
             return result;
         }
-        const bool reference = child.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
-        if (reference && child.reference != 0 && LeftToLldb(frame, child.state)) {
+        const bool reference = child.value.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
+        if (reference && child.value.reference != 0 && LeftToLldb(frame, child.value.state)) {
             // An object this decoder cannot name: LLDB goes on from the reference itself.
             result.outcome = KotlinMemoryOutcome::Handoff;
-            result.handoff = ReferenceValue(frame, child.name, child.address, pointerType);
+            result.handoff = ReferenceValue(frame, child.value.name, child.value.address, pointerType);
             result.consumed = k + 1;
             return result;
         }
-        state = StateOf(child);
+        state = std::move(child.next);
     }
 
     // Below a reference the children are its object's ([0, i], or [i] where the
     // header type is only declared); below an object, its own ([i]).
     std::vector<int32_t> prefix = path;
     if (state.kind == WalkState::Reference) {
-        state.object = ReadKotlinObject(view.memory, *view.layouts, state.reference, true);
-        if (!state.object.valid()) {
+        KotlinObjectSnapshot object = ReadKotlinObject(view.memory, *view.layouts, state.reference, true);
+        if (!object.valid()) {
             result.outcome = KotlinMemoryOutcome::Failed;
             return result;
         }
+        state = ObjectState(view, std::move(object));
         if (derefStep) prefix.push_back(0);
     } else if (state.kind == WalkState::Leaf) {
         return result;  // Listed, no children
     }
     const ValueType valueType = ValueTypeFromLldb(static_cast<int>(root.GetNonSyntheticValue().GetValueType()));
-    std::vector<KotlinDecodedValue> children =
-        DecodeKotlinChildren(view.memory, *view.layouts, state.object, request.first, request.end);
-    for (size_t i = 0; i < children.size(); ++i) {
-        KotlinDecodedValue& child = children[i];
+    std::vector<NodeChild> children = NodeChildren(view, state, request.first, request.end);
+    for (NodeChild& node : children) {
+        KotlinDecodedValue& child = node.value;
         std::vector<int32_t> childPath = prefix;
-        childPath.push_back(static_cast<int32_t>(request.first + i));
+        childPath.push_back(node.index);
         const std::string id = MakeVariableId(request.tid, request.fid, request.varIndex, childPath, *request.rootName);
         const bool reference = child.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
         if (reference && child.reference != 0 && LeftToLldb(frame, child.state)) {
@@ -291,7 +411,8 @@ KotlinMemoryChildResult ListKotlinMemoryChildren(const KotlinMemoryChildRequest&
         record.address = child.address;
         record.valueType = valueType;
         record.category = VariableCategoryFromTypeName(record.type.c_str(), child.rawText.c_str());
-        if (reference) SetExpansion(record, child.childCount);
+        // References, map entries and raw fields expand; scalars list nothing.
+        if (reference || child.childCount > 0) SetExpansion(record, child.childCount);
         record.variableId = id;
         result.children.push_back(std::move(record));
     }
@@ -306,41 +427,25 @@ KotlinMemoryOutcome KotlinMemoryNamePath(lldb::SBFrame& frame, lldb::SBValue roo
     lldb::SBType pointerType;
     const KotlinMemoryOutcome entered = EnterRoot(frame, root, view, &address, &pointerType);
     if (entered != KotlinMemoryOutcome::Listed) return entered;
+    const bool derefStep = DereferenceIsAStep(pointerType);
+    WalkState state;
+    state.kind = WalkState::Reference;
+    state.reference = address;
     for (size_t k = 1; k < names.size(); ++k) {
-        if (address == 0) return KotlinMemoryOutcome::Failed;
-        const KotlinObjectSnapshot object = ReadKotlinObject(view.memory, *view.layouts, address, true);
-        if (!object.valid()) return KotlinMemoryOutcome::Failed;
-        int32_t index = -1;
-        const std::string& name = names[k];
-        if (object.layout->isArray) {
-            // [n] for an element; [first..last] for a slice of a string, found by its first character.
-            const bool slices = object.layout->IsString();
-            char* end = nullptr;
-            if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
-                const long parsed = std::strtol(name.c_str() + 1, &end, 10);
-                const long at = slices ? parsed / static_cast<long>(kKotlinStringSliceUnits) : parsed;
-                const bool whole = slices ? *end == '.' : end == name.c_str() + name.size() - 1;
-                if (whole && parsed >= 0 && static_cast<unsigned long>(at) < KotlinChildCount(object)) {
-                    index = static_cast<int32_t>(at);
-                }
-            }
-        } else {
-            for (size_t i = 0; i < object.layout->fields.size(); ++i) {
-                if (object.layout->fields[i].name == name) {
-                    index = static_cast<int32_t>(i);
-                    break;
-                }
-            }
+        if (state.kind == WalkState::Reference) {
+            KotlinObjectSnapshot object = ReadKotlinObject(view.memory, *view.layouts, state.reference, true);
+            if (!object.valid()) return KotlinMemoryOutcome::Failed;
+            state = ObjectState(view, std::move(object));
+            if (derefStep) indices->push_back(0);
         }
-        KotlinDecodedValue child;
-        if (index < 0 || !DecodeChild(view, object, index, &child) || child.name != name) {
+        if (state.kind == WalkState::Leaf) return KotlinMemoryOutcome::Failed;
+        const int32_t index = ChildIndexNamed(state, names[k]);
+        NodeChild child;
+        if (index < 0 || !DecodeChild(view, state, index, &child) || child.value.name != names[k]) {
             return KotlinMemoryOutcome::Failed;
         }
-        if (DereferenceIsAStep(pointerType)) indices->push_back(0);
         indices->push_back(index);
-        const WalkState next = StateOf(child);
-        address = next.kind == WalkState::Reference ? next.reference : 0;
-        if (next.kind != WalkState::Reference && k + 1 < names.size()) return KotlinMemoryOutcome::Failed;
+        state = std::move(child.next);
     }
     return KotlinMemoryOutcome::Listed;
 }

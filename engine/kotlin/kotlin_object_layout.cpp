@@ -7,19 +7,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kotlin/kotlin_collections.h"
 #include "support/hex_text.h"
 #include "variables/display_formatting.h"
 
 namespace lldb_debug {
+
+uint64_t KotlinLoadLe(const uint8_t* bytes, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    return value;
+}
+
 namespace {
 
-constexpr uint32_t kWord = 8;
+constexpr uint32_t kWord = kKotlinWord;
 // Type-info block: +8 extended info, +20 instance size.
 constexpr uint32_t kTypeInfoPrefix = 24;
 constexpr uint32_t kExtendedInfoPrefix = 32;
 // Arrays: +8 element count, elements from +16.
 constexpr uint32_t kArrayLengthOffset = 8;
-constexpr uint32_t kArrayDataOffset = 16;
+constexpr uint32_t kArrayDataOffset = kKotlinArrayDataOffset;
 // First read of an instance: enough for most objects, strings' heads and array heads.
 constexpr size_t kFirstObjectRead = 64;
 // The smallest page a target maps memory in.
@@ -30,13 +38,9 @@ constexpr size_t kMaxBulkRead = 1u << 20;
 constexpr size_t kNameChunk = 64;
 // Elements shown on an array's row.
 constexpr uint32_t kArrayPreviewElements = 8;
-const char kEllipsis[] = "\xE2\x80\xA6";
+constexpr auto& kEllipsis = kKotlinEllipsis;
 
-uint64_t LoadLe(const uint8_t* bytes, size_t size) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < size; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
-    return value;
-}
+constexpr auto& LoadLe = KotlinLoadLe;
 
 bool Fits(uint64_t address, uint64_t size) { return size == 0 || address <= UINT64_MAX - (size - 1); }
 
@@ -81,28 +85,6 @@ std::shared_ptr<KotlinClassLayout> StringLayout(uint64_t typeInfo, std::string n
     return layout;
 }
 
-// Appends to a display and reports whether there is room for more.
-class DisplayText {
-public:
-    bool Append(const std::string& piece) {
-        if (full_) return false;
-        text_ += piece;
-        if (text_.size() > kMaxKotlinDisplayLength) {
-            size_t cut = kMaxKotlinDisplayLength;
-            while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
-            text_.resize(cut);
-            text_ += kEllipsis;
-            full_ = true;
-        }
-        return !full_;
-    }
-    const std::string& text() const { return text_; }
-
-private:
-    std::string text_;
-    bool full_ = false;
-};
-
 std::string DecimalSigned(int64_t value) { return std::to_string(value); }
 
 // Kotlin's Float/Double.toString: plain notation for 1e-3 <= |x| < 1e7, else
@@ -145,12 +127,18 @@ std::string CorruptText(const char* what, uint64_t count) {
     return std::string("<corrupt ") + what + ": count " + std::to_string(count) + ">";
 }
 
-// A string in quotes, at most `units` characters of it, a cut marked by an ellipsis.
-std::string QuotedString(const TargetMemory& memory, const KotlinObjectSnapshot& s, uint64_t units) {
+// At most `units` characters of a string, a cut marked by an ellipsis.
+std::string StringText(const TargetMemory& memory, const KotlinObjectSnapshot& s, uint64_t units) {
     if (s.string.corrupt) return CorruptText("string", s.string.count);
     std::string text = KotlinStringUnitsFromMemory(memory, s.address, s.string, 0, units);
     if (s.string.units > units) text += kEllipsis;
-    return "\"" + text + "\"";
+    return text;
+}
+
+// The same in quotes; a corrupt string is not quoted.
+std::string QuotedString(const TargetMemory& memory, const KotlinObjectSnapshot& s, uint64_t units) {
+    if (s.string.corrupt) return CorruptText("string", s.string.count);
+    return "\"" + StringText(memory, s, units) + "\"";
 }
 
 // The one-line text of a reference that is not Decoded.
@@ -185,6 +173,14 @@ uint8_t ArrayElementTypeOfClass(const std::string& name) {
     return 0;
 }
 
+}  // namespace
+
+std::string KotlinStringPreview(const TargetMemory& memory, const KotlinObjectSnapshot& s) {
+    return StringText(memory, s, kMaxKotlinDisplayLength);
+}
+
+namespace {
+
 bool IsCharClass(const KotlinClassLayout& layout) {
     return layout.className == "kotlin.Char" || layout.className == "kotlin.CharArray";
 }
@@ -195,8 +191,9 @@ const uint8_t* FieldBytes(const KotlinObjectSnapshot& object, const KotlinField&
     return object.bytes.data() + field.offset;
 }
 
-// How a referenced object appears inside another object's display: named, not opened.
-std::string NestedDisplay(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t reference) {
+}  // namespace
+
+std::string KotlinNestedDisplay(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t reference) {
     if (reference == 0) return "null";
     const KotlinObjectSnapshot nested = ReadKotlinObject(memory, cache, reference, true);
     if (!nested.valid()) return UndecodedText(nested, true);
@@ -204,10 +201,12 @@ std::string NestedDisplay(const TargetMemory& memory, KotlinLayoutCache& cache, 
     if (layout.IsString()) return QuotedString(memory, nested, kMaxKotlinDisplayLength);
     if (layout.IsBoxedScalar()) return KotlinObjectDisplay(memory, cache, nested);
     if (layout.isArray) return layout.ShortName() + "(size=" + std::to_string(nested.arrayLength) + ")";
-    return layout.ShortName() + (layout.fields.empty() ? "()" : "(" + std::string(kEllipsis) + ")");
+    const KotlinCollectionView collection = KotlinCollectionOf(memory, cache, nested);
+    if (collection.valid()) return KotlinCollectionDisplay(memory, cache, collection, 1);
+    return layout.ShortName() + (layout.fields.empty() ? "()" : "(" + std::string(kKotlinEllipsis) + ")");
 }
 
-KotlinDecodedValue DecodeReference(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t reference) {
+KotlinDecodedValue DecodeKotlinReference(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t reference) {
     KotlinDecodedValue out;
     out.runtimeType = static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
     out.reference = reference;
@@ -222,10 +221,13 @@ KotlinDecodedValue DecodeReference(const TargetMemory& memory, KotlinLayoutCache
     out.state = object.state;
     out.decodedReference = object.valid();
     out.typeName = object.layout != nullptr ? object.layout->className : "kotlin.Any?";
+    if (object.valid() && DecodeKotlinCollection(memory, cache, object, &out)) return out;
     out.valueText = KotlinReferenceDisplay(memory, cache, object);
     out.childCount = KotlinChildCount(object);
     return out;
 }
+
+namespace {
 
 // Slices [first, last) of a string cut on its row, read in one go; each slice
 // lists kKotlinStringSliceUnits characters.
@@ -276,6 +278,21 @@ void DecodeScalar(uint8_t runtimeType, const uint8_t* bytes, bool asChar, Kotlin
 
 }  // namespace
 
+const char kKotlinEllipsis[] = "\xE2\x80\xA6";
+
+bool KotlinDisplayText::Append(const std::string& piece) {
+    if (full_) return false;
+    text_ += piece;
+    if (text_.size() > kMaxKotlinDisplayLength) {
+        size_t cut = kMaxKotlinDisplayLength;
+        while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
+        text_.resize(cut);
+        text_ += kKotlinEllipsis;
+        full_ = true;
+    }
+    return !full_;
+}
+
 uint32_t KotlinRuntimeTypeSize(uint8_t runtimeType) {
     switch (static_cast<KotlinRuntimeType>(runtimeType)) {
         case KotlinRuntimeType::ObjectRef: return 8;
@@ -312,6 +329,13 @@ const char* KotlinScalarTypeName(uint8_t runtimeType) {
 bool KotlinClassLayout::IsBoxedScalar() const {
     return !isArray && fields.size() == 1 && fields[0].name == "value" && IsScalarRuntimeType(fields[0].runtimeType) &&
            className.rfind("kotlin.", 0) == 0;
+}
+
+const KotlinField* KotlinClassLayout::FieldNamed(const std::string& name) const {
+    for (const KotlinField& field : fields) {
+        if (field.name == name) return &field;
+    }
+    return nullptr;
 }
 
 std::string KotlinClassLayout::ShortName() const {
@@ -429,11 +453,30 @@ std::shared_ptr<const KotlinClassLayout> KotlinLayoutCache::ForHeaderWord(const 
             if (entry.typeInfoFound) entry.layout = ReadKotlinClassLayout(memory, typeInfo);
         }
     }
+    std::shared_ptr<KotlinCharFields> charFields;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        charFields = charFields_;
+    }
+    const auto isInt16 = [](const KotlinField& f) {
+        return f.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::Int16);
+    };
+    if (entry.layout != nullptr && charFields != nullptr &&
+        std::any_of(entry.layout->fields.begin(), entry.layout->fields.end(), isInt16)) {
+        auto marked = std::make_shared<KotlinClassLayout>(*entry.layout);
+        charFields->Mark(*marked);
+        entry.layout = std::move(marked);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     if (byBlock_.size() >= kMaxEntries) byBlock_.clear();
     byBlock_[block] = entry;
     if (typeInfoFound != nullptr) *typeInfoFound = entry.typeInfoFound;
     return entry.layout;
+}
+
+void KotlinLayoutCache::SetCharFields(std::shared_ptr<KotlinCharFields> charFields) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    charFields_ = std::move(charFields);
 }
 
 size_t KotlinLayoutCache::size() const {
@@ -538,33 +581,43 @@ std::string KotlinObjectDisplay(const TargetMemory& memory, KotlinLayoutCache& c
         return FormatKotlinScalar(layout.fields[0].runtimeType, FieldBytes(object, layout.fields[0]),
                                   IsCharClass(layout));
     }
-    DisplayText text;
-    if (layout.isArray) {
-        text.Append(layout.ShortName() + "(size=" + std::to_string(object.arrayLength) + ") [");
-        // The first elements in one read; referenced objects are named, not opened.
-        const uint32_t size = layout.elementSize;
-        uint32_t shown = std::min(object.arrayLength, kArrayPreviewElements);
-        std::vector<uint8_t> bytes;
-        if (shown > 0 && !ReadVector(memory, object.address + kArrayDataOffset, size_t{shown} * size, &bytes)) shown = 0;
-        const bool references = layout.elementType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
-        for (uint32_t i = 0; i < shown; ++i) {
-            const uint8_t* element = bytes.data() + size_t{i} * size;
-            const std::string value = references ? NestedDisplay(memory, cache, LoadLe(element, kWord))
-                                                 : FormatKotlinScalar(layout.elementType, element, IsCharClass(layout));
-            if (!text.Append((i == 0 ? "" : ", ") + value)) return text.text();
-        }
-        text.Append(object.arrayLength > shown ? std::string(shown > 0 ? ", " : "") + kEllipsis + "]" : "]");
-        return text.text();
+    if (!layout.isArray) {
+        const KotlinCollectionView collection = KotlinCollectionOf(memory, cache, object);
+        return collection.valid() ? KotlinCollectionDisplay(memory, cache, collection)
+                                  : KotlinFieldsDisplay(memory, cache, object);
     }
+    KotlinDisplayText text;
+    text.Append(layout.ShortName() + "(size=" + std::to_string(object.arrayLength) + ") [");
+    // The first elements in one read; referenced objects are named, not opened (collections show their contents).
+    const uint32_t size = layout.elementSize;
+    uint32_t shown = std::min(object.arrayLength, kArrayPreviewElements);
+    std::vector<uint8_t> bytes;
+    if (shown > 0 && !ReadVector(memory, object.address + kArrayDataOffset, size_t{shown} * size, &bytes)) shown = 0;
+    const bool references = layout.elementType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef);
+    for (uint32_t i = 0; i < shown; ++i) {
+        const uint8_t* element = bytes.data() + size_t{i} * size;
+        const std::string value = references ? KotlinNestedDisplay(memory, cache, LoadLe(element, kWord))
+                                             : FormatKotlinScalar(layout.elementType, element, IsCharClass(layout));
+        if (!text.Append((i == 0 ? "" : ", ") + value)) return text.text();
+    }
+    text.Append(object.arrayLength > shown ? std::string(shown > 0 ? ", " : "") + kKotlinEllipsis + "]" : "]");
+    return text.text();
+}
+
+std::string KotlinFieldsDisplay(const TargetMemory& memory, KotlinLayoutCache& cache,
+                                const KotlinObjectSnapshot& object) {
+    if (!object.valid() || object.layout->isArray) return KotlinObjectDisplay(memory, cache, object);
+    const KotlinClassLayout& layout = *object.layout;
+    KotlinDisplayText text;
     text.Append(layout.ShortName() + "(");
     for (size_t i = 0; i < layout.fields.size(); ++i) {
         const KotlinField& field = layout.fields[i];
         std::string value;
         if (field.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef)) {
             const uint8_t* bytes = FieldBytes(object, field);
-            value = bytes != nullptr ? NestedDisplay(memory, cache, LoadLe(bytes, kWord)) : "?";
+            value = bytes != nullptr ? KotlinNestedDisplay(memory, cache, LoadLe(bytes, kWord)) : "?";
         } else {
-            value = FormatKotlinScalar(field.runtimeType, FieldBytes(object, field), false);
+            value = FormatKotlinScalar(field.runtimeType, FieldBytes(object, field), field.isChar);
         }
         if (!text.Append((i == 0 ? "" : ", ") + field.name + "=" + value)) return text.text();
     }
@@ -587,9 +640,9 @@ KotlinDecodedValue DecodeKotlinField(const TargetMemory& memory, KotlinLayoutCac
     const uint8_t* bytes = FieldBytes(object, field);
     if (bytes == nullptr) return out;
     if (field.runtimeType == static_cast<uint8_t>(KotlinRuntimeType::ObjectRef)) {
-        out = DecodeReference(memory, cache, LoadLe(bytes, kWord));
+        out = DecodeKotlinReference(memory, cache, LoadLe(bytes, kWord));
     } else {
-        DecodeScalar(field.runtimeType, bytes, IsCharClass(*object.layout), &out);
+        DecodeScalar(field.runtimeType, bytes, field.isChar || IsCharClass(*object.layout), &out);
     }
     out.name = field.name;
     out.address = object.address + field.offset;
@@ -618,7 +671,7 @@ std::vector<KotlinDecodedValue> DecodeKotlinArrayElements(const TargetMemory& me
             const uint8_t* bytes = piece.data() + static_cast<size_t>(k) * size;
             KotlinDecodedValue element;
             if (references) {
-                element = DecodeReference(memory, cache, LoadLe(bytes, kWord));
+                element = DecodeKotlinReference(memory, cache, LoadLe(bytes, kWord));
             } else {
                 DecodeScalar(array.layout->elementType, bytes, asChar, &element);
             }

@@ -17,9 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "kotlin/kotlin_char_fields.h"
 #include "kotlin/kotlin_object_decoding.h"
 
 namespace lldb_debug {
+
+// Target words of the layouts decoded here (64-bit targets only), and where an
+// array's elements begin.
+constexpr uint32_t kKotlinWord = 8;
+constexpr uint32_t kKotlinArrayDataOffset = 16;
+// `size` (at most 8) little-endian bytes as a number.
+uint64_t KotlinLoadLe(const uint8_t* bytes, size_t size);
 
 // The runtime's field and element types.
 enum class KotlinRuntimeType : uint8_t {
@@ -45,6 +53,7 @@ struct KotlinField {
     std::string name;
     uint32_t offset = 0;  // from the object's address
     uint8_t runtimeType = 0;
+    bool isChar = false;  // a 16-bit field that holds a Char (the runtime records it as a Short)
 };
 
 struct KotlinClassLayout {
@@ -60,6 +69,8 @@ struct KotlinClassLayout {
     std::vector<KotlinField> fields;
 
     bool IsString() const { return className == "kotlin.String"; }
+    // The field of that name, or null.
+    const KotlinField* FieldNamed(const std::string& name) const;
     // kotlin.Int and friends: one scalar field named value.
     bool IsBoxedScalar() const;
     // The simple name: the class name after its last dot.
@@ -92,6 +103,8 @@ public:
     std::shared_ptr<const KotlinClassLayout> ForHeaderWord(const TargetMemory& memory, uint64_t headerWord,
                                                            bool* typeInfoFound = nullptr);
     size_t size() const;
+    // Decides which 16-bit fields of the layouts read from now on are Chars.
+    void SetCharFields(std::shared_ptr<KotlinCharFields> charFields);
 
 private:
     struct Entry {
@@ -100,6 +113,7 @@ private:
     };
     static constexpr size_t kMaxEntries = 4096;
     mutable std::mutex mutex_;
+    std::shared_ptr<KotlinCharFields> charFields_ = std::make_shared<KotlinCharFields>();
     std::map<uint64_t, Entry> byBlock_;
 };
 
@@ -157,9 +171,36 @@ std::string FormatKotlinScalar(uint8_t runtimeType, const uint8_t* bytes, bool a
 
 // Display texts are cut to this many bytes, the cut marked with an ellipsis.
 constexpr size_t kMaxKotlinDisplayLength = 160;
+extern const char kKotlinEllipsis[];
+
+// Builds a display and reports whether there is room for more; past
+// kMaxKotlinDisplayLength it is cut (on a character boundary) and marked.
+class KotlinDisplayText {
+public:
+    bool Append(const std::string& piece);
+    bool full() const { return full_; }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+    bool full_ = false;
+};
+
+// A referenced object as it appears inside another display: named, not opened
+// (strings quoted, boxed scalars as their value, collections as their contents).
+std::string KotlinNestedDisplay(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t reference);
+// The head of a string object's text (no quotes), from a bounded read; a
+// corrupt string's text says so.
+std::string KotlinStringPreview(const TargetMemory& memory, const KotlinObjectSnapshot& string);
+// An object shown by its fields: Point(x=3, y=-4, label="origin"), whatever its class.
+std::string KotlinFieldsDisplay(const TargetMemory& memory, KotlinLayoutCache& cache,
+                                const KotlinObjectSnapshot& object);
+// A reference field or element as a child: the referenced object's class and display.
+KotlinDecodedValue DecodeKotlinReference(const TargetMemory& memory, KotlinLayoutCache& cache, uint64_t reference);
 
 // The short Kotlin-style display of an object: Point(x=3, y=-4, label="origin"),
-// a boxed scalar's value, IntArray(size=3) [1, 2, 3], or a string in quotes.
+// a boxed scalar's value, IntArray(size=3) [1, 2, 3], a string in quotes, or a
+// collection's contents ([a, b], {k=v}).
 // Referenced objects are named, not opened: Label(…), a boxed value, or a string.
 std::string KotlinObjectDisplay(const TargetMemory& memory, KotlinLayoutCache& cache,
                                 const KotlinObjectSnapshot& object);

@@ -5,26 +5,14 @@
 #include <map>
 
 #include "engine_fixture.h"
-#include "variables/variable_ids.h"
+#include "variable_rows.h"
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;
+using nativescope_testing::Names;
+using nativescope_testing::PathOf;
 
 namespace {
-
-std::vector<std::string> Names(const std::vector<Variable>& vars) {
-    std::vector<std::string> names;
-    for (const Variable& v : vars) names.push_back(v.name);
-    return names;
-}
-
-std::vector<int32_t> PathOf(const std::string& id) {
-    uint32_t t = 0, f = 0, v = 0;
-    std::vector<int32_t> path;
-    std::string name;
-    EXPECT_TRUE(ParseVariableId(id, {&t, &f, &v, &path, &name})) << id;
-    return path;
-}
 
 class KotlinNativeVariables : public ::testing::Test {
 public:

@@ -150,7 +150,7 @@ final class LegacySession extends Session {
         return -1;
     }
 
-    /** Prints the top frame's variables and the children of the first expandable one. */
+    /** Prints the top frame's variables and the children of the first expandable one and of the first list and map. */
     private void showVariables(long engine, int position) {
         List<Variable> variables = LldbDebugEngine.nGetVariables(engine, position, 0);
         if (variables == null) {
@@ -158,14 +158,10 @@ final class LegacySession extends Session {
             return;
         }
         out.println("variables of frame #0 (" + variables.size() + "):");
-        Variable expandable = null;
         for (Variable v : variables) {
             report.line(v.name, describe(v));
-            if (expandable == null && v.hasChildren) {
-                expandable = v;
-            }
         }
-        if (expandable != null) {
+        for (Variable expandable : DemoExpansions.pick(variables, v -> v.hasChildren, v -> v.value)) {
             out.println("children of " + expandable.name + ":");
             List<Variable> children = LldbDebugEngine.nGetVariableChildren(engine, expandable.variableId);
             for (Variable child : children == null ? List.<Variable>of() : children) {

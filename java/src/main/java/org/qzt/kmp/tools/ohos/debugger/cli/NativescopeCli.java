@@ -26,7 +26,7 @@ import org.qzt.kmp.tools.ohos.debugger.jni.NativeLibraryLoader;
  *     default fixture's tick loop), continues to it and prints the stop event, the threads, the stopped
  *     thread's stack, the instructions around its frame #0 (N before and after the current one, which is
  *     marked "=>"; 5 and 5 by default), the first page of the top frame's variables and the children of
- *     its first expandable one, then detaches and stops both again; with --fixture kotlin_objects or
+ *     its first expandable one and of its first list and map, then detaches and stops both again; with --fixture kotlin_objects or
  *     kotlin_native the variables are Kotlin/Native objects, shown with the fixture's Kotlin formatter
  *     script (kotlin_native is laid out like a real Kotlin/Native binary).
  *     --legacy runs the session through the older interface lldb.debug.LldbDebugEngine instead: its
@@ -53,7 +53,7 @@ public final class NativescopeCli {
      * that sees both arguments and its local.
      */
     static final Map<String, String> DEFAULT_BREAKS = Map.of(DEFAULT_FIXTURE, DEFAULT_BREAK,
-            "kotlin_objects", "kotlin_objects.c:168", "kotlin_native", "kn_app.c:44",
+            "kotlin_objects", "kotlin_objects.c:168", "kotlin_native", "kn_app.c:51",
             "legacy_target", "legacy_target.c:18");
     /** A formatter script in the fixture directory that the demo loads when present. */
     static final String FIXTURE_KOTLIN_SCRIPT = "kotlin_formatter.py";

@@ -1,6 +1,7 @@
 package org.qzt.kmp.tools.ohos.debugger.cli;
 
 import java.io.PrintStream;
+import java.util.Arrays;
 
 import org.qzt.kmp.tools.ohos.debugger.jni.BreakpointInfo;
 import org.qzt.kmp.tools.ohos.debugger.jni.DisassemblyInstructionInfo;
@@ -142,7 +143,10 @@ final class WrapperSession extends Session {
         return true;
     }
 
-    /** Prints the first page of a frame's variables and the children of the first expandable one. */
+    /**
+     * Prints the first page of a frame's variables and the children of the first expandable one and of the
+     * first list and map among them.
+     */
     private void showVariables(long engine, long frameHandle) {
         FrameVariablesPage page = LLDBNativeWrapper.getFrameVariablesPage(frameHandle, 0, VARIABLES_PAGE);
         if (page == null) {
@@ -150,14 +154,10 @@ final class WrapperSession extends Session {
             return;
         }
         out.println("variables of frame #0 (" + page.variables.length + " of " + page.totalFiltered + "):");
-        VariableInfo expandable = null;
         for (VariableInfo v : page.variables) {
             report.line(v.name, describe(v));
-            if (expandable == null && v.hasChildren) {
-                expandable = v;
-            }
         }
-        if (expandable != null) {
+        for (VariableInfo expandable : DemoExpansions.pick(Arrays.asList(page.variables), v -> v.hasChildren, v -> v.value)) {
             out.println("children of " + expandable.name + ":");
             VariableInfo[] children = LLDBNativeWrapper.getChildVariables(expandable.valueHandle);
             for (VariableInfo child : children == null ? new VariableInfo[0] : children) {

@@ -189,6 +189,65 @@ class KotlinNativeVariablesTest {
         assertEquals(200, LldbDebugEngine.nGetVariables(engine, 0, 0).size(), "the older interface");
     }
 
+    /**
+     * Collections show their contents and Char fields their characters, the same through both interfaces and
+     * with the formatter stand-in's category on and off.
+     */
+    @Test
+    void collectionsAndCharsReadAlikeThroughBothInterfacesWithAndWithoutTheScript() throws Exception {
+        attach();
+        long frame = stopAt("objects");
+        String[][] rows = {
+            // path, type, value
+            {"list", "kotlin.collections.ArrayList (size=3)", "[alpha, beta, gamma]"},
+            {"list.[2]", "kotlin.String", "\"gamma\""},
+            {"list.[raw].length", "kotlin.Int", "3"},
+            {"map", "kotlin.collections.HashMap (size=3)", "{one=1, two=2, three=3}"},
+            {"map.[0]", "kotlin.collections.Map.Entry", "one=1"},
+            {"map.[2].key", "kotlin.String", "\"three\""},
+            {"map.[2].value", "kotlin.Int", "3"},
+            {"set", "kotlin.collections.HashSet (size=2)", "[red, blue]"},
+            {"deque.[0]", "kotlin.Int", "4"},
+            {"nested.[0].[1]", "kotlin.String", "\"b\""},
+            {"groups.[0].value", "kotlin.collections.ArrayList (size=2)", "[2, 4]"},
+            {"glyphs.initial", "kotlin.Char", "'\\xe9' 233"},
+            {"glyphs.terminator", "kotlin.Char", "'\\x00' 0"},
+            {"glyphs.count", "kotlin.Short", "-12"},
+        };
+        for (boolean withScript : new boolean[] {true, false}) {
+            run("type category " + (withScript ? "enable" : "disable") + " Kotlin");
+            Map<String, VariableInfo> locals = byName(LLDBNativeWrapper.getFrameVariablesPage(frame, 0, 100).variables);
+            List<Variable> older = LldbDebugEngine.nGetVariables(engine, 0, 0);
+            for (String[] row : rows) {
+                VariableInfo v = at(locals, row[0]);
+                assertEquals(row[1], v.type, row[0] + " script=" + withScript);
+                assertEquals(row[2], v.value, row[0] + " script=" + withScript);
+                Variable same = olderAt(older, row[0]);
+                assertEquals(row[1], same.type, row[0] + " older interface, script=" + withScript);
+                assertEquals(row[2], same.value, row[0] + " older interface, script=" + withScript);
+            }
+            VariableInfo list = locals.get("list");
+            assertEquals(4, list.childCount, "three elements and [raw]");
+            assertArrayEquals(new String[] {"[1]", "[2]"},
+                    names(LLDBNativeWrapper.getChildVariablesRange(list.valueHandle, 1, 2)));
+        }
+        run("type category enable Kotlin");
+    }
+
+    /** Follows a dotted path through the older interface's text ids. */
+    private Variable olderAt(List<Variable> locals, String path) {
+        String[] parts = path.split("\\.");
+        Variable current = locals.stream().filter(v -> parts[0].equals(v.name)).findFirst()
+                .orElseThrow(() -> new AssertionError("no " + parts[0]));
+        for (int i = 1; i < parts.length; i++) {
+            String name = parts[i];
+            current = LldbDebugEngine.nGetVariableChildren(engine, current.variableId).stream()
+                    .filter(v -> name.equals(v.name)).findFirst()
+                    .orElseThrow(() -> new AssertionError(path + ": no " + name));
+        }
+        return current;
+    }
+
     /** The same rows through the older interface, whose ids the caller sends back as text. */
     @Test
     void theOlderInterfaceReadsTheSameRows() throws Exception {
