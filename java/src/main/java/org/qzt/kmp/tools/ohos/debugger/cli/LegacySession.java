@@ -61,7 +61,9 @@ final class LegacySession extends Session {
                     && LLDBNativeWrapper.connectPlatform(engine, url);
         }
         if (!connected) {
-            return fail("cannot connect platform " + platformName + " at " + url);
+            String reason = LLDBNativeWrapper.getLastConnectErrorMessage();
+            return fail("cannot connect platform " + platformName + " at " + url
+                    + (OLDER_INTERFACE_PLATFORM.equals(platformName) || reason.isEmpty() ? "" : ": " + reason));
         }
         report.line("connected", url);
         return true;
