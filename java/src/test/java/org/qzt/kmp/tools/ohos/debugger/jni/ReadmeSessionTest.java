@@ -46,10 +46,14 @@ class ReadmeSessionTest {
     @TempDir
     Path work;
 
-    private static String readmeSession() throws Exception {
+    private static String readme() throws Exception {
         String dir = System.getProperty("nativescope.test.source.dir");
         assertNotNull(dir, "needs -Dnativescope.test.source.dir");
-        String readme = Files.readString(Paths.get(dir, "README.md"), StandardCharsets.UTF_8);
+        return Files.readString(Paths.get(dir, "README.md"), StandardCharsets.UTF_8);
+    }
+
+    private static String readmeSession() throws Exception {
+        String readme = readme();
         int section = readme.indexOf("\n## Use it from your plug-in\n");
         assertTrue(section >= 0, "README has no \"Use it from your plug-in\" section");
         Matcher block = Pattern.compile("```java\n(.*?)```", Pattern.DOTALL).matcher(readme);
@@ -87,6 +91,16 @@ class ReadmeSessionTest {
         assertTrue(at >= 0 && text.indexOf(placeholder, at + 1) < 0,
                 "the README session should hold " + placeholder + " once:\n" + text);
         return text.substring(0, at) + replacement + text.substring(at + placeholder.length());
+    }
+
+    /** The Gradle and Maven lines name the version this build makes. */
+    @Test
+    void theReadmeCoordinatesNameThisVersion() throws Exception {
+        String readme = readme();
+        assertTrue(readme.contains("implementation(\"org.qzt.kmp.tools:nativescope:" + BuildVersion.VERSION + "\")"),
+                "Gradle line for " + BuildVersion.VERSION);
+        assertTrue(readme.contains("<artifactId>nativescope</artifactId>\n<version>" + BuildVersion.VERSION + "</version>"),
+                "Maven dependency for " + BuildVersion.VERSION);
     }
 
     @Test
