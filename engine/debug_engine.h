@@ -57,6 +57,7 @@ public:
     uint64_t GetProcessHandle() const;
 
     // ---- platform, target, attach ----
+    ConnectResult ConnectPlatformWithResult(const std::string& platformName, const std::string& url);
     bool ConnectPlatform(const std::string& platformName, const std::string& url);
     bool ConnectPlatform(const std::string& url);
     bool CreateTarget();

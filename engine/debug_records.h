@@ -97,6 +97,12 @@ struct AttachResult {
     std::string errorMessage;
 };
 
+// Result of a platform connect: the reason when it failed.
+struct ConnectResult {
+    bool success = false;
+    std::string errorMessage;
+};
+
 struct ProcessInfo {
     uint64_t pid = 0;
     std::string executable;

@@ -13,4 +13,4 @@ build="${BUILD_DIR:-$here/build}"
 log="$build/demo-diagnostics.log"
 echo "(the engine's tagged diagnostic lines on standard error are kept in $log)"
 # Tagged "[...]" lines are the engine's diagnostics; anything else on stderr is shown.
-"$build/nativescope-cli" demo --fixture kotlin_native "$@" 2> >(tee "$log" | grep -v '^\[' >&2)
+"$build/nativescope-cli" demo "$@" 2> >(tee "$log" | grep -v '^\[' >&2)

@@ -1,6 +1,7 @@
 // Engine object: construction, LLDB's once-per-process start, environment
 // handover, callback, detach and teardown.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -43,6 +44,9 @@ void DebugEngine::EnsureSbdebuggerInitialized() {
 DebugEngine::DebugEngine() : impl(std::make_unique<Impl>()) {
     EnsureSbdebuggerInitialized();
     impl->debugger = lldb::SBDebugger::Create(false);
+    // Standard output belongs to the host (an IDE's JVM): what LLDB prints on its own, such as a script's
+    // "Stop hook #1 added.", goes to standard error with the other diagnostics.
+    impl->debugger.SetOutputFileHandle(stderr, false);
     impl->debugger.SetAsync(false);
 }
 

@@ -1,8 +1,11 @@
 // Platform, target, attach, process facts, search paths, script import and
 // interpreter commands.
 
+#include <algorithm>
+
 #include "session/command_quoting.h"
 #include "session/engine_impl.h"
+#include "session/session_failures.h"
 #include "stack/thread_lookup.h"
 #include "support/env_switches.h"
 #include "support/log.h"
@@ -37,15 +40,50 @@ std::string CollectOutput(const CommandOutcome& outcome) {
     return text;
 }
 
+// The names of the platforms this LLDB was built with, in its order.
+std::vector<std::string> AvailablePlatformNames(lldb::SBDebugger& debugger) {
+    std::vector<std::string> names;
+    const uint32_t count = debugger.GetNumAvailablePlatforms();
+    for (uint32_t i = 0; i < count && names.size() <= kListedPlatformNames; ++i) {
+        char name[128] = {};
+        debugger.GetAvailablePlatformInfoAtIndex(i).GetValueForKey("name").GetStringValue(name, sizeof name);
+        // LLDB lists "host" twice (the host platform and its generic entry).
+        if (name[0] != '\0' && std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    }
+    return names;
+}
+
+// Whether the selected platform says that no process has this id (LLDB's attach
+// error for that case only speaks of the process architecture).
+bool PlatformHasNoSuchProcess(lldb::SBDebugger& debugger, int64_t pid) {
+    const CommandOutcome outcome = RunCommand(debugger, "platform process info " + std::to_string(pid));
+    // In asynchronous mode LLDB puts the error text into the output.
+    return !outcome.succeeded && CollectOutput(outcome).find("no process information") != std::string::npos;
+}
+
 }  // namespace
 
-bool DebugEngine::ConnectPlatform(const std::string& platformName, const std::string& url) {
+// An unknown platform fails before any network traffic; every failure leaves its reason.
+ConnectResult DebugEngine::ConnectPlatformWithResult(const std::string& platformName, const std::string& url) {
+    ConnectResult result;
     impl->platform = lldb::SBPlatform(platformName.c_str());
+    if (!impl->platform.IsValid()) {
+        result.errorMessage = UnknownPlatformMessage(platformName, AvailablePlatformNames(impl->debugger));
+        return result;
+    }
     lldb::SBPlatformConnectOptions options(url.c_str());
     lldb::SBError error = impl->platform.ConnectRemote(options);
-    if (error.Fail()) return false;
+    if (error.Fail()) {
+        result.errorMessage = ConnectFailureMessage(platformName, url, error.GetCString() ? error.GetCString() : "");
+        return result;
+    }
     impl->debugger.SetSelectedPlatform(impl->platform);
-    return true;
+    result.success = true;
+    return result;
+}
+
+bool DebugEngine::ConnectPlatform(const std::string& platformName, const std::string& url) {
+    return ConnectPlatformWithResult(platformName, url).success;
 }
 
 bool DebugEngine::ConnectPlatform(const std::string& url) { return ConnectPlatform("remote-ohos", url); }
@@ -70,6 +108,7 @@ AttachResult DebugEngine::AttachWithResult(int64_t pid) {
     if (error.Fail() || !impl->process.IsValid()) {
         const char* text = error.GetCString();
         result.errorMessage = text != nullptr ? text : "attach failed";
+        if (PlatformHasNoSuchProcess(impl->debugger, pid)) result.errorMessage = NoSuchProcessMessage(pid, result.errorMessage);
         return result;
     }
     impl->target = impl->process.GetTarget();

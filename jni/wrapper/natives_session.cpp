@@ -20,9 +20,22 @@ JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(selectPlatform)(JNIEnv* env, jclass, j
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(connectPlatform)(JNIEnv* env, jclass, jlong handle, jstring url) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& engine) {
-        return engine.ConnectPlatform(g_specPlatformName, FromJstring(env, url));
-    });
+    g_lastConnectError.clear();
+    return EngineNative<jboolean>(
+        handle, kKeep, JNI_FALSE,
+        [&](DebugEngine& engine) {
+            const lldb_debug::ConnectResult result =
+                engine.ConnectPlatformWithResult(g_specPlatformName, FromJstring(env, url));
+            if (!result.success) {
+                g_lastConnectError = result.errorMessage.empty() ? "connect failed" : result.errorMessage;
+            }
+            return result.success;
+        },
+        [] { g_lastConnectError = "invalid debugger handle"; });
+}
+
+JNIEXPORT jstring JNICALL WRAPPER_NATIVE(getLastConnectErrorMessage)(JNIEnv* env, jclass) {
+    return Guarded<jstring>(nullptr, [&] { return ToJstring(env, g_lastConnectError); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(setExecSearchPath)(JNIEnv* env, jclass, jlong handle, jstring path) {

@@ -40,10 +40,9 @@ public final class Debuggee extends ManagedProcess {
         List<String> command = new ArrayList<>();
         command.add(binary.toString());
         command.addAll(List.of(args));
-        Process process = new ProcessBuilder(command)
+        Process process = startChild(new ProcessBuilder(command)
                 .redirectError(ProcessBuilder.Redirect.INHERIT)
-                .redirectInput(ProcessBuilder.Redirect.PIPE)
-                .start();
+                .redirectInput(ProcessBuilder.Redirect.PIPE));
         Debuggee debuggee = new Debuggee(binary.getFileName().toString(), process);
         try {
             debuggee.awaitAnnouncement(debuggee.collectOutput());

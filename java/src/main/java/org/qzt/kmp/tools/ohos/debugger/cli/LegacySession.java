@@ -61,7 +61,11 @@ final class LegacySession extends Session {
                     && LLDBNativeWrapper.connectPlatform(engine, url);
         }
         if (!connected) {
-            return fail("cannot connect platform " + platformName + " at " + url);
+            String reason = OLDER_INTERFACE_PLATFORM.equals(platformName)
+                    ? "nConnectPlatform gives no reason; only the OpenHarmony SDK's LLDB has " + OLDER_INTERFACE_PLATFORM
+                            + ", a stock LLDB reaches a Linux device with --platform remote-linux"
+                    : LLDBNativeWrapper.getLastConnectErrorMessage();
+            return fail("cannot connect platform " + platformName + " at " + url + (reason.isEmpty() ? "" : ": " + reason));
         }
         report.line("connected", url);
         return true;

@@ -41,7 +41,7 @@ public final class LocalPlatform extends ManagedProcess {
                 .directory(workDir.toFile())
                 .redirectErrorStream(true)
                 .redirectOutput(log.toFile());
-        Process process = builder.start();
+        Process process = startChild(builder);
         LocalPlatform platform = null;
         try {
             int port = awaitPort(process, socketFile, log);

@@ -79,12 +79,13 @@ public final class LocalSetup {
         }
         String index = BUNDLED_FIXTURES + "/" + BundledFiles.platform() + "/" + BUNDLED_FIXTURES_INDEX;
         try {
-            Path bundled = extractBundledFixtures(index, BundledFiles.cacheDir().resolve(BUNDLED_FIXTURES));
+            Path bundled = extractBundledFixtures(index, BundledFiles.preparedCacheDir().resolve(BUNDLED_FIXTURES));
             if (bundled != null) {
                 return bundled;
             }
         } catch (IOException e) {
-            throw new IllegalStateException("cannot extract the bundled debuggees: " + e.getMessage(), e);
+            throw new IllegalStateException("cannot extract the bundled debuggees: " + e.getMessage() + " (set -D"
+                    + BundledFiles.CACHE_DIR_PROPERTY + " to a writable folder of your own)", e);
         }
         throw new IllegalStateException("no fixture directory: set -D" + FIXTURES_DIR_PROPERTY
                 + " or NATIVESCOPE_FIXTURES_DIR (this jar carries no debuggees in " + index + ")");

@@ -17,34 +17,13 @@ import org.qzt.kmp.tools.ohos.debugger.jni.BundledFiles;
 import org.qzt.kmp.tools.ohos.debugger.jni.NativeLibraryLoader;
 
 /**
- * Command-line front end of the nativescope debugger bridge.
- *
- * <pre>
- * nativescope-cli demo [--fixture NAME] [--break FILE:LINE] [--before N] [--after N] [--legacy] [--no-kotlin-script]
- *     starts a debuggee from the fixture directory and an lldb-server platform on 127.0.0.1, attaches
- *     through the "remote-linux" platform, prints the process facts, sets a breakpoint (by default in the
- *     default fixture's tick loop), continues to it and prints the stop event, the threads, the stopped
- *     thread's stack, the instructions around its frame #0 (N before and after the current one, which is
- *     marked "=>"; 5 and 5 by default), the first page of the top frame's variables and the children of
- *     its first expandable one and of its first list and map, then detaches and stops both again; with --fixture kotlin_objects or
- *     kotlin_native the variables are Kotlin/Native objects, shown with the fixture's Kotlin formatter
- *     script (kotlin_native is laid out like a real Kotlin/Native binary).
- *     --legacy runs the session through the older interface lldb.debug.LldbDebugEngine instead: its
- *     listener prints each event it receives, and the stop is shown as threads with their frames and the
- *     top frame's variables (that interface has no disassembly)
- * nativescope-cli disasm [--fixture NAME] [--break FILE:LINE] [--before N] [--after N]
- *     runs the demo's session and prints only the instruction window of the stopped frame
- * nativescope-cli --version
- *     prints the version of this build
- * nativescope-cli attach --platform NAME --url URL --pid PID [--break FILE:LINE] [--kotlin-script PATH]
- *         [--before N] [--after N] [--legacy]
- *     connects the named LLDB platform at URL, attaches to PID, prints the process facts, optionally
- *     loads a Kotlin formatter script, stops at a breakpoint as the demo does (without one, shows the
- *     instruction window of the attach stop), and detaches
- * </pre>
+ * Command-line front end of the nativescope debugger bridge: {@code demo}, {@code disasm} and {@code attach}, each
+ * with its own {@code --help} (the texts in {@link #COMMAND_HELP}), and {@code --version}.
  */
 public final class NativescopeCli {
     static final String DEFAULT_FIXTURE = "session_target";
+    /** The demo of scripts/demo.sh: the debuggee laid out like a real Kotlin/Native binary. */
+    static final String DEMO_FIXTURE = "kotlin_native";
     /** The line of the default fixture's tick() that runs every 10 ms. */
     static final String DEFAULT_BREAK = "session_target.c:15";
     /**
@@ -70,6 +49,41 @@ public final class NativescopeCli {
             "demo", Set.of("fixture", "break", "before", "after", "legacy", "no-kotlin-script"),
             "disasm", Set.of("fixture", "break", "before", "after"),
             "attach", Set.of("platform", "url", "pid", "break", "kotlin-script", "before", "after", "legacy"));
+    private static final String WINDOW_OPTIONS =
+            "  --before N, --after N  instructions shown before and after the current one (default "
+            + SessionPlan.DEFAULT_BEFORE + ", " + SessionPlan.DEFAULT_AFTER + ")\n";
+    private static final String BREAK_OPTION =
+            "  --break FILE:LINE      where to stop; a breakpoint whose line has no code yet stays pending\n";
+    /** What {@code nativescope-cli COMMAND --help} prints. */
+    static final Map<String, String> COMMAND_HELP = Map.of(
+            "demo", "usage: nativescope-cli demo [--fixture NAME] [--break FILE:LINE] [--before N] [--after N]"
+                    + " [--legacy] [--no-kotlin-script]\n"
+                    + "Starts a debuggee and an lldb-server platform on 127.0.0.1, attaches through the \"remote-linux\"\n"
+                    + "platform, stops at a breakpoint and shows the stop event, the threads, the stack, the instructions\n"
+                    + "around the stopped frame and its variables, expanding the first expandable one and the first list\n"
+                    + "and map, then detaches and stops both.\n"
+                    + "  --fixture NAME         the debuggee (default " + DEMO_FIXTURE + ", laid out like a Kotlin/Native"
+                    + " binary;\n                         also kotlin_objects, session_target, legacy_target)\n"
+                    + BREAK_OPTION + WINDOW_OPTIONS
+                    + "  --legacy               run the session through the older lldb.debug.LldbDebugEngine interface\n"
+                    + "  --no-kotlin-script     without the fixture's formatter script (objects are then read from"
+                    + " memory alone)\n",
+            "disasm", "usage: nativescope-cli disasm [--fixture NAME] [--break FILE:LINE] [--before N] [--after N]\n"
+                    + "Runs the demo's session and prints only the instructions around the stopped frame.\n"
+                    + "  --fixture NAME         the debuggee (default " + DEFAULT_FIXTURE + ")\n"
+                    + BREAK_OPTION + WINDOW_OPTIONS,
+            "attach", "usage: nativescope-cli attach --platform NAME --url URL --pid PID [--break FILE:LINE]"
+                    + " [--kotlin-script PATH]\n                              [--before N] [--after N] [--legacy]\n"
+                    + "Connects the LLDB platform NAME at URL, attaches to PID, shows the process, stops at the\n"
+                    + "breakpoint (without one, shows the instructions of the attach stop) and detaches.\n"
+                    + "  --platform NAME        an LLDB platform: a stock LLDB 15 reaches a Linux device as remote-linux;\n"
+                    + "                         remote-ohos exists only in the OpenHarmony SDK's LLDB\n"
+                    + "  --url URL              where its platform server listens, e.g. connect://HOST:PORT\n"
+                    + "  --pid PID              the process to attach to, as the platform numbers it\n"
+                    + BREAK_OPTION
+                    + "  --kotlin-script PATH   a Kotlin formatter script for LLDB to load after the attach\n"
+                    + WINDOW_OPTIONS
+                    + "  --legacy               run the session through the older lldb.debug.LldbDebugEngine interface\n");
 
     private final PrintStream out;
     private final PrintStream err;
@@ -99,17 +113,24 @@ public final class NativescopeCli {
             usage(err);
             return EXIT_USAGE;
         }
+        List<String> rest = List.of(args).subList(1, args.length);
+        if (rest.contains("--help") || rest.contains("-h")) {
+            out.print(COMMAND_HELP.get(command));
+            return EXIT_OK;
+        }
         try {
-            Map<String, String> options = parseOptions(new ArrayDeque<>(List.of(args).subList(1, args.length)), allowed);
+            Map<String, String> options = parseOptions(new ArrayDeque<>(rest), allowed);
             boolean legacy = options.containsKey("legacy");
             if (command.equals("attach")) {
                 return session(required(options, "platform"), required(options, "url"),
-                        Integer.parseInt(required(options, "pid")),
+                        pid(required(options, "pid")),
                         plan(options, options.get("break"), options.get("kotlin-script"), false), legacy, out);
             }
-            return demo(options.getOrDefault("fixture", DEFAULT_FIXTURE), options, command.equals("disasm"), legacy);
+            String fixture = options.getOrDefault("fixture", command.equals("demo") ? DEMO_FIXTURE : DEFAULT_FIXTURE);
+            return demo(fixture, options, command.equals("disasm"), legacy);
         } catch (IllegalArgumentException e) {
             err.println("nativescope-cli: " + e.getMessage());
+            err.println("nativescope-cli: see 'nativescope-cli " + command + " --help'");
             return EXIT_USAGE;
         } catch (IOException | IllegalStateException e) {
             err.println("nativescope-cli: " + e.getMessage());
@@ -202,6 +223,19 @@ public final class NativescopeCli {
         throw new IllegalArgumentException("--" + name + " needs a count of 0 or more, got '" + text + "'");
     }
 
+    /** A process id: a whole number above 0. */
+    private static int pid(String text) {
+        try {
+            int value = Integer.parseInt(text);
+            if (value > 0) {
+                return value;
+            }
+        } catch (NumberFormatException ignored) {
+            // reported below
+        }
+        throw new IllegalArgumentException("--pid needs a process id (a whole number above 0), got '" + text + "'");
+    }
+
     private static String required(Map<String, String> options, String name) {
         String value = options.get(name);
         if (value == null) {
@@ -211,22 +245,12 @@ public final class NativescopeCli {
     }
 
     private static void usage(PrintStream to) {
-        to.println("usage: nativescope-cli demo [--fixture NAME] [--break FILE:LINE] [--before N] [--after N]"
-                + " [--legacy] [--no-kotlin-script]");
-        to.println("       nativescope-cli disasm [--fixture NAME] [--break FILE:LINE] [--before N] [--after N]");
-        to.println("       nativescope-cli attach --platform NAME --url URL --pid PID [--break FILE:LINE]"
-                + " [--kotlin-script PATH] [--before N] [--after N] [--legacy]");
+        to.println("usage: nativescope-cli demo | disasm | attach [OPTIONS]   (each takes --help)");
         to.println("       nativescope-cli --version");
         to.println("  demo     starts a debuggee and a loopback platform, attaches, stops at a breakpoint and"
                 + " shows the stop");
         to.println("  disasm   the demo's session, showing only the instructions around the stopped frame");
         to.println("  attach   the same session against a given platform and process");
-        to.println("  --before N, --after N  instructions shown before and after the current one (default "
-                + SessionPlan.DEFAULT_BEFORE + ", " + SessionPlan.DEFAULT_AFTER + ")");
-        to.println("  --legacy               run the session through the older lldb.debug.LldbDebugEngine"
-                + " interface");
-        to.println("  --no-kotlin-script     demo without the fixture's formatter script (objects are then read"
-                + " from memory alone)");
         to.println("settings (environment variable / system property):");
         to.println("  NATIVESCOPE_LIBRARY          nativescope.library.path     full path of libnativescope.so"
                 + " (default: java.library.path, then the copy in the jar)");

@@ -41,8 +41,10 @@ final class WrapperSession extends Session {
     boolean connect(long engine, String platformName, String url) {
         LLDBNativeWrapper.selectPlatform(engine, platformName);
         report.line("platform", platformName);
+        // An address where nothing answers keeps LLDB trying for several seconds: say what is going on.
+        report.line("connecting", url + " ...");
         if (!LLDBNativeWrapper.connectPlatform(engine, url)) {
-            return fail("cannot connect platform " + platformName + " at " + url);
+            return fail(LLDBNativeWrapper.getLastConnectErrorMessage());
         }
         report.line("connected", url);
         return true;
@@ -90,7 +92,13 @@ final class WrapperSession extends Session {
         BreakpointInfo bp = LLDBNativeWrapper.setBreakpoint(engine, 0, location.file, location.line);
         report.line("set", location + " -> " + bp);
         if (bp == null || !bp.valid) {
-            return fail("cannot set a breakpoint at " + location);
+            return fail("cannot set a breakpoint at " + location + (bp == null ? "" : ": " + bp.errorMessage));
+        }
+        boolean pending = bp.locationCount == 0;
+        if (pending) {
+            err.println("nativescope-cli: breakpoint " + bp.breakpointId + " at " + location + " is pending: no code"
+                    + " location yet (LLDB binds it if code for that line loads); waiting up to "
+                    + NativescopeCli.STOP_WAIT_SECONDS + " s for a stop");
         }
         if (!LLDBNativeWrapper.continueExecution(engine)) {
             return fail("continue failed");
@@ -103,7 +111,9 @@ final class WrapperSession extends Session {
             }
         }
         if (stop == null || stop.eventType != SpecDebugEvent.STOPPED) {
-            return fail("no stop within " + NativescopeCli.STOP_WAIT_SECONDS + " s: " + stop);
+            return fail("no stop within " + NativescopeCli.STOP_WAIT_SECONDS + " s: " + stop + (pending
+                    ? "; breakpoint " + location + " never got a code location: check the file name and the line"
+                    : ""));
         }
         out.println("stop:");
         report.line("event", stop);

@@ -8,8 +8,8 @@ import java.util.Map;
  * <p>Engines are identified by a {@code long} engine handle (0 means none). Natives that take no engine
  * handle work on the <em>current engine</em>: the one that last attached successfully, continued, stepped,
  * waited for an event or disassembled. All natives report failure through their result (false, 0, null)
- * and never throw; two of them leave a message that {@link #getLastAttachErrorMessage()} and
- * {@link #getLastInterpreterCommandOutput()} return afterwards. Call the natives of one engine from one
+ * and never throw; three of them leave a message that {@link #getLastConnectErrorMessage()},
+ * {@link #getLastAttachErrorMessage()} and {@link #getLastInterpreterCommandOutput()} return afterwards. Call the natives of one engine from one
  * thread at a time.
  *
  * <p>Thread numbers: {@link ThreadInfo#threadId} is LLDB's index id (for {@link #selectThread}); the
@@ -35,10 +35,25 @@ public final class LLDBNativeWrapper {
 
     public static native void destroyDebugger(long engine);
 
-    /** Chooses the LLDB platform for later {@link #connectPlatform} calls; null or "" means "remote-ohos". */
+    /**
+     * Chooses the LLDB platform for later {@link #connectPlatform} calls; null or "" means "remote-ohos". Always
+     * true: the name is checked by the next {@link #connectPlatform}. "remote-ohos" exists only in the LLDB of
+     * the OpenHarmony SDK; a stock LLDB 15 reaches a Linux device as "remote-linux".
+     */
     public static native boolean selectPlatform(long ignored, String platformName);
 
+    /**
+     * Connects the platform chosen with {@link #selectPlatform} at {@code connectUrl} (e.g.
+     * {@code connect://HOST:PORT}) and makes it the engine's platform. False when it fails, at once for a platform
+     * this LLDB does not have; {@link #getLastConnectErrorMessage()} then says why.
+     */
     public static native boolean connectPlatform(long engine, String connectUrl);
+
+    /**
+     * Why the last {@link #connectPlatform} of any engine failed: an unknown platform (with the names this LLDB
+     * has) or LLDB's reason for the failed connect. Empty after a successful connect; never null.
+     */
+    public static native String getLastConnectErrorMessage();
 
     public static native boolean setExecSearchPath(long engine, String path);
 
@@ -73,7 +88,18 @@ public final class LLDBNativeWrapper {
 
     public static native boolean runToAddress(long engine, long threadId, long address);
 
-    /** Waits at most {@code timeoutSeconds} for the next event; null on time-out. */
+    /**
+     * Waits at most {@code timeoutSeconds} for the next debug event of the engine and returns it. After
+     * {@link #continueExecution} (or a step) the first event is {@link SpecDebugEvent#RUNNING}, without frames;
+     * the stop comes in a later call as {@link SpecDebugEvent#STOPPED} (a breakpoint, a step, a pause), or the
+     * process ends with {@link SpecDebugEvent#EXITED} or {@link SpecDebugEvent#CRASHED}.
+     *
+     * <p>Null means "nothing for you yet", not only a time-out: it comes after the time-out, but also at once when
+     * LLDB posted an event that carries nothing for Java (a state such as connected or attaching, or an event
+     * that is not about the process), and at once, every time, when the engine has no process (before the
+     * attach, after the detach, or for an engine handle that is not live). Wait in a loop with a short time-out
+     * and your own deadline, skip null and RUNNING, and stop at the first other event.
+     */
     public static native SpecDebugEvent waitForEvent(long engine, int timeoutSeconds);
 
     public static native BreakpointInfo setBreakpoint(long engine, long ignored, String file, int line);

@@ -71,9 +71,10 @@ public final class NativeLibraryLoader {
         String resource = resourcePath(BundledFiles.platform(), fileName);
         Path extracted;
         try {
-            extracted = BundledFiles.extract(resource, BundledFiles.cacheDir().resolve(fileName), false);
+            extracted = BundledFiles.extract(resource, BundledFiles.preparedCacheDir().resolve(fileName), false);
         } catch (IOException e) {
-            tried.add("bundled " + resource + ": cannot extract it: " + e);
+            tried.add("bundled " + resource + ": cannot extract it: " + e.getMessage() + " (set -D"
+                    + BundledFiles.CACHE_DIR_PROPERTY + " to a writable folder of your own)");
             throw notFound(tried);
         }
         if (extracted == null) {

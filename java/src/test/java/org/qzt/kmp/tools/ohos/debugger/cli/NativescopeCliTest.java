@@ -16,6 +16,7 @@ import java.util.stream.Collectors;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.extension.RegisterExtension;
 import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.ValueSource;
 import org.qzt.kmp.tools.ohos.debugger.testsupport.DebugFixture;
 
@@ -75,7 +76,7 @@ class NativescopeCliTest {
     void demoStopsAtTheBreakpointShowsTheWindowDetachesAndLeavesNoProcessBehind() {
         List<Long> before = childPids();
 
-        int exit = run("demo");
+        int exit = run("demo", "--fixture", "session_target");
 
         String text = out();
         List<String> rows = windowRows(text);
@@ -149,14 +150,54 @@ class NativescopeCliTest {
         assertTrue(debuggee.isAlive());
     }
 
-    @Test
-    void attachFailureIsReportedWithLldbsMessage() throws Exception {
-        String url = fixture.platform().connectUrl();
+    /** Each failure of the session's first steps says which one it is. */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '|', value = {
+        "unknown platform     | remote-ohos  | LIVE   | 1         | nativescope-cli: LLDB has no platform \"remote-ohos\" (it has: ",
+        "nothing listens      | remote-linux | CLOSED | 1         | nativescope-cli: cannot connect platform \"remote-linux\" at ",
+        "no such process      | remote-linux | LIVE   | 999999999 | nativescope-cli: attach to 999999999 failed: no process with pid 999999999",
+    })
+    void sessionFailuresNameTheirCause(String label, String platform, String where, String pid, String expected)
+            throws Exception {
+        String url;
+        if (where.equals("LIVE")) {
+            url = fixture.platform().connectUrl();
+        } else {
+            try (java.net.ServerSocket socket = new java.net.ServerSocket(0, 1, java.net.InetAddress.getLoopbackAddress())) {
+                url = "connect://127.0.0.1:" + socket.getLocalPort();
+            }
+        }
 
-        int exit = run("attach", "--platform", "remote-linux", "--url", url, "--pid", "999999999");
+        int exit = run("attach", "--platform", platform, "--url", url, "--pid", pid);
 
         assertEquals(NativescopeCli.EXIT_FAILED, exit);
-        assertTrue(err().startsWith("nativescope-cli: attach to 999999999 failed: "), err());
+        assertTrue(err().startsWith(expected), err());
+        assertTrue(out().contains("connecting         " + url + " ..."), "says what it waits for: " + out());
+    }
+
+    @ParameterizedTest(name = "nativescope-cli {0} --help")
+    @ValueSource(strings = {"demo", "disasm", "attach"})
+    void everyCommandHasItsOwnHelp(String command) {
+        assertEquals(NativescopeCli.EXIT_OK, run(command, "--help"), err());
+        assertTrue(out().startsWith("usage: nativescope-cli " + command + " "), out());
+        for (String option : List.of("--before N", "--break FILE:LINE")) {
+            assertTrue(out().contains(option), out());
+        }
+        assertEquals("", err());
+    }
+
+    @ParameterizedTest(name = "nativescope-cli {0}")
+    @CsvSource(delimiter = '|', value = {
+        "attach --platform remote-linux --url u --pid abc | --pid needs a process id (a whole number above 0), got 'abc'",
+        "attach --platform remote-linux --url u --pid -4  | --pid needs a process id (a whole number above 0), got '-4'",
+        "demo --after many                                | --after needs a count of 0 or more, got 'many'",
+        "demo --break here                                | --break needs FILE:LINE, got 'here'",
+    })
+    void badValuesGetAPlainMessageAndAPointerToHelp(String commandLine, String message) {
+        assertEquals(NativescopeCli.EXIT_USAGE, run(commandLine.split(" ")), err());
+        String command = commandLine.split(" ")[0];
+        assertEquals("nativescope-cli: " + message + "\nnativescope-cli: see 'nativescope-cli " + command + " --help'\n",
+                err().replace(System.lineSeparator(), "\n"));
     }
 
     @ParameterizedTest(name = "nativescope-cli {0}")

@@ -89,16 +89,23 @@ class BundledJarTest {
 
     /** Runs java with {@code args} in its own empty working directory and no nativescope setting inherited. */
     private Run java(List<String> args) throws IOException, InterruptedException {
+        List<String> withCache = new ArrayList<>(List.of("-D" + BundledFiles.CACHE_DIR_PROPERTY + "=" + cacheDir()));
+        withCache.addAll(args);
+        return javaAsIs(withCache);
+    }
+
+    /** The same without a cache folder chosen: the loader picks one from the user's folders. */
+    private Run javaAsIs(List<String> args) throws IOException, InterruptedException {
         List<String> command = new ArrayList<>();
         command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
-        command.add("-D" + BundledFiles.CACHE_DIR_PROPERTY + "=" + cacheDir());
         command.addAll(args);
         Path cwd = Files.createTempDirectory(work, "cwd");
         Path out = work.resolve("out.txt");
         Path err = work.resolve("err.txt");
         ProcessBuilder builder = new ProcessBuilder(command).directory(cwd.toFile())
                 .redirectOutput(out.toFile()).redirectError(err.toFile());
-        builder.environment().keySet().removeIf(name -> name.startsWith("NATIVESCOPE_") || name.equals("LD_LIBRARY_PATH"));
+        builder.environment().keySet().removeIf(name -> name.startsWith("NATIVESCOPE_") || name.equals("LD_LIBRARY_PATH")
+                || name.equals("XDG_CACHE_HOME"));
         Process process = builder.start();
         try {
             assertTrue(process.waitFor(TIMEOUT_SECONDS, TimeUnit.SECONDS), "java " + args + " did not finish");
@@ -111,9 +118,61 @@ class BundledJarTest {
     }
 
     private Run probe(Path jar, String... jvmOptions) throws IOException, InterruptedException {
+        return java(probeArgs(jar, jvmOptions));
+    }
+
+    private static List<String> probeArgs(Path jar, String... jvmOptions) {
         List<String> args = new ArrayList<>(List.of(jvmOptions));
         args.addAll(List.of("-cp", jar + File.pathSeparator + testClasses(), LoaderProbe.class.getName()));
-        return java(args);
+        return args;
+    }
+
+    /** The library the jar carries, as it ships (stripped where the build splits off its debug information). */
+    private static byte[] bundledLibrary() throws IOException {
+        try (JarFile jar = new JarFile(property("nativescope.test.jar.bundled").toFile())) {
+            var entry = jar.getEntry(NativeLibraryLoader.resourcePath(BundledFiles.platform(), LIBRARY_FILE));
+            assertTrue(entry != null, "the jar carries its library");
+            return jar.getInputStream(entry).readAllBytes();
+        }
+    }
+
+    /**
+     * Without a usable user cache (here: a home below a plain file, no XDG_CACHE_HOME) the library goes to a
+     * folder of this user's own in the temporary directory, closed to others; one that others could write, one
+     * of another owner, or a link is refused with a message that names the property that avoids it.
+     */
+    @ParameterizedTest(name = "temporary fallback folder: {0}")
+    @CsvSource({"absent", "open to others", "of another owner", "a link"})
+    void withoutAUserCacheTheFallbackIsTheUsersOwnTemporaryFolder(String state) throws Exception {
+        Path jar = lonelyJar();
+        Path tmp = Files.createDirectories(work.resolve("tmp"));
+        Path notAHome = Files.writeString(work.resolve("file"), "");
+        Path fallback = tmp.resolve("nativescope-" + System.getProperty("user.name"));
+        switch (state) {
+            case "open to others":
+                Files.createDirectory(fallback);
+                Files.setPosixFilePermissions(fallback, java.nio.file.attribute.PosixFilePermissions.fromString("rwxrwxrwx"));
+                break;
+            case "of another owner":
+                Files.createDirectory(fallback);
+                Files.setOwner(fallback, fallback.getFileSystem().getUserPrincipalLookupService().lookupPrincipalByName("nobody"));
+                break;
+            case "a link":
+                Files.createSymbolicLink(fallback, Files.createDirectories(work.resolve("elsewhere")));
+                break;
+            default:
+                break;
+        }
+        Run run = javaAsIs(probeArgs(jar, "-Duser.home=" + notAHome.resolve("home"), "-Djava.io.tmpdir=" + tmp));
+        if (state.equals("absent")) {
+            Path library = fallback.resolve(BuildVersion.VERSION).resolve(BundledFiles.platform()).resolve(LIBRARY_FILE);
+            assertEquals("loaded: " + library, run.out.strip(), run.toString());
+            assertEquals("rwx------", java.nio.file.attribute.PosixFilePermissions.toString(Files.getPosixFilePermissions(fallback)));
+        } else {
+            assertEquals(3, run.exit, run.toString());
+            assertTrue(run.out.contains("cannot use " + fallback + " as the extraction cache"), run.out);
+            assertTrue(run.out.contains("set -D" + BundledFiles.CACHE_DIR_PROPERTY + " to a folder of your own"), run.out);
+        }
     }
 
     @Test
@@ -123,7 +182,7 @@ class BundledJarTest {
         Run first = probe(jar);
         assertEquals(0, first.exit, first.toString());
         assertEquals("loaded: " + extractedLibrary(), first.out.strip());
-        assertArrayEquals(Files.readAllBytes(buildLibrary()), Files.readAllBytes(extractedLibrary()));
+        assertArrayEquals(bundledLibrary(), Files.readAllBytes(extractedLibrary()));
 
         FileTime old = FileTime.fromMillis(1_000_000_000_000L);
         Files.setLastModifiedTime(extractedLibrary(), old);
@@ -134,7 +193,7 @@ class BundledJarTest {
         Files.write(extractedLibrary(), new byte[] {0x7f, 'E', 'L', 'F', 0});
         Run third = probe(jar);
         assertEquals(0, third.exit, third.toString());
-        assertArrayEquals(Files.readAllBytes(buildLibrary()), Files.readAllBytes(extractedLibrary()));
+        assertArrayEquals(bundledLibrary(), Files.readAllBytes(extractedLibrary()));
         try (var entries = Files.list(extractedLibrary().getParent())) {
             assertEquals(List.of(LIBRARY_FILE), entries.map(p -> p.getFileName().toString()).collect(Collectors.toList()),
                     "no partial copies left behind");
@@ -171,11 +230,14 @@ class BundledJarTest {
         assertTrue(missingFile.out.contains("names no file: " + work.resolve("nope.so")), missingFile.out);
     }
 
+    /** The same demo as scripts/demo.sh: the Kotlin/Native debuggee with its objects. */
     @Test
     void theJarAloneRunsTheDemoFromAnyDirectory() throws Exception {
         Run demo = java(List.of("-jar", lonelyJar().toString(), "demo"));
         assertEquals(0, demo.exit, demo.toString());
         assertTrue(demo.out.contains("stopReason=\"breakpoint\""), demo.out);
+        assertTrue(demo.out.contains("functionName=\"inspect_objects\""), demo.out);
+        assertTrue(demo.out.matches("(?s).*point +com\\.example\\.Point = Point\\(x=3, y=4, label=\"origin\"\\).*"), demo.out);
         assertTrue(demo.out.contains("detached           true"), demo.out);
         assertTrue(Files.isExecutable(cacheDir().resolve(BuildVersion.VERSION).resolve(BundledFiles.platform())
                 .resolve("fixtures").resolve("session_target")));
@@ -208,6 +270,14 @@ class BundledJarTest {
             }
             assertTrue(sources.getEntry("org/qzt/kmp/tools/ohos/debugger/jni/BuildVersion.java") != null,
                     "the generated version class is among the sources");
+            try (JarFile main = new JarFile(bundled.toFile())) {
+                for (JarFile jar : List.of(main, sources, javadoc)) {
+                    var license = jar.getEntry("META-INF/LICENSE");
+                    assertTrue(license != null, "META-INF/LICENSE in " + jar.getName());
+                    assertTrue(new String(jar.getInputStream(license).readAllBytes(), StandardCharsets.UTF_8)
+                            .contains("Apache License"), jar.getName());
+                }
+            }
         }
     }
 

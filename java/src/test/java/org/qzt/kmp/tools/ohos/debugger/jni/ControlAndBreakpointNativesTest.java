@@ -219,6 +219,23 @@ class ControlAndBreakpointNativesTest {
         assertNull(LLDBNativeWrapper.waitForEvent(engine, 1), "nothing after the exit");
     }
 
+    /**
+     * Null is not only a time-out: without a process (before the attach, after the detach) the wait answers at
+     * once, whatever its time-out, so a plug-in loop must run against a deadline of its own.
+     */
+    @Test
+    void withoutAProcessWaitForEventAnswersNullAtOnce() throws IOException {
+        long engine = fixture.engine();
+        long started = System.nanoTime();
+        assertNull(LLDBNativeWrapper.waitForEvent(engine, 30));
+        Debuggee debuggee = fixture.debuggee(NAME, HOT);
+        long attached = fixture.attachedEngine(debuggee);
+        assertTrue(LLDBNativeWrapper.detachProcess(attached));
+        assertNull(LLDBNativeWrapper.waitForEvent(attached, 30));
+        assertTrue(System.nanoTime() - started < java.util.concurrent.TimeUnit.SECONDS.toNanos(25),
+                "the two 30 s waits returned without waiting");
+    }
+
     /** Refused handles and arguments fail without touching any engine or the current engine. */
     @Test
     void badHandlesAndArgumentsFail() throws IOException {

@@ -52,7 +52,8 @@ class NativeBindingTest {
 
     @Test
     void bothInterfacesDeclareTheirFullSetOfNatives() {
-        assertEquals(40, nativeCount(LLDBNativeWrapper.class));
+        // 40 of the IDE contract and getLastConnectErrorMessage.
+        assertEquals(41, nativeCount(LLDBNativeWrapper.class));
         assertEquals(31, nativeCount(LldbDebugEngine.class));
     }
 

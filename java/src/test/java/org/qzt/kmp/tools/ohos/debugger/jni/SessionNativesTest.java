@@ -99,7 +99,8 @@ class SessionNativesTest {
     class Platform {
         /**
          * The stored name reaches the next connect verbatim; null and "" restore "remote-ohos", which this
-         * LLDB build does not have, so a connect with it fails against a live server.
+         * LLDB build does not have, so a connect with it fails against a live server, and the message says that
+         * the platform is unknown, which ones there are, and for "remote-ohos" the stock name.
          */
         @ParameterizedTest(name = "selectPlatform({0}) then connect: {1}")
         @MethodSource("org.qzt.kmp.tools.ohos.debugger.jni.SessionNativesTest#platformNames")
@@ -109,6 +110,16 @@ class SessionNativesTest {
             assertTrue(LLDBNativeWrapper.selectPlatform(0L, name));
             try {
                 assertEquals(connects, LLDBNativeWrapper.connectPlatform(engine, url));
+                String message = LLDBNativeWrapper.getLastConnectErrorMessage();
+                if (connects) {
+                    assertEquals("", message);
+                } else {
+                    String shown = name == null || name.isEmpty() ? "remote-ohos" : name;
+                    assertTrue(message.startsWith("LLDB has no platform \"" + shown + "\" (it has: host, "), message);
+                    assertTrue(message.contains("remote-linux"), message);
+                    assertEquals(shown.equals("remote-ohos"), message.contains("a stock LLDB reaches a Linux device"
+                            + " as \"remote-linux\""), message);
+                }
             } finally {
                 LLDBNativeWrapper.selectPlatform(0L, "remote-linux");
             }
@@ -130,7 +141,19 @@ class SessionNativesTest {
             }
             long engine = fixture.engine();
             assertTrue(LLDBNativeWrapper.selectPlatform(engine, "remote-linux"));
-            assertFalse(LLDBNativeWrapper.connectPlatform(engine, "connect://127.0.0.1:" + closedPort));
+            String url = "connect://127.0.0.1:" + closedPort;
+            assertFalse(LLDBNativeWrapper.connectPlatform(engine, url));
+            String message = LLDBNativeWrapper.getLastConnectErrorMessage();
+            assertTrue(message.startsWith("cannot connect platform \"remote-linux\" at \"" + url + "\": "), message);
+            assertFalse(message.contains("LLDB has no platform"), message);
+
+            assertFalse(LLDBNativeWrapper.connectPlatform(engine, "127.0.0.1:" + closedPort));
+            assertTrue(LLDBNativeWrapper.getLastConnectErrorMessage().contains("connect://HOST:PORT"));
+
+            assertTrue(LLDBNativeWrapper.connectPlatform(engine, fixture.platform().connectUrl()));
+            assertEquals("", LLDBNativeWrapper.getLastConnectErrorMessage(), "a successful connect clears it");
+            assertFalse(LLDBNativeWrapper.connectPlatform(0L, url));
+            assertEquals("invalid debugger handle", LLDBNativeWrapper.getLastConnectErrorMessage());
         }
     }
 
@@ -175,16 +198,15 @@ class SessionNativesTest {
         }
 
         @Test
-        void attachToAMissingProcessGivesLldbsMessage() throws IOException {
+        void attachToAMissingProcessSaysThereIsNone() throws IOException {
             long engine = fixture.engine();
             fixture.connect(engine);
+            int pid = deadPid();
 
-            assertEquals(0L, LLDBNativeWrapper.attachToProcess(engine, deadPid()));
+            assertEquals(0L, LLDBNativeWrapper.attachToProcess(engine, pid));
 
             String message = LLDBNativeWrapper.getLastAttachErrorMessage();
-            assertFalse(message.isBlank(), "LLDB's error text");
-            assertNotEquals("attach failed", message);
-            assertNotEquals("createTarget failed (empty or invalid SBTarget)", message);
+            assertTrue(message.startsWith("no process with pid " + pid + " on the selected platform (LLDB: "), message);
         }
 
         @Test

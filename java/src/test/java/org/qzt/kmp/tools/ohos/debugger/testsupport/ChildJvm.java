@@ -45,9 +45,8 @@ public final class ChildJvm {
         this.stderr = stderr;
     }
 
-    /** Runs {@code mainClass} with {@code args}; {@code extraEnv} is added to the inherited environment. */
-    public static ChildJvm run(Class<?> mainClass, Map<String, String> extraEnv, String... args)
-            throws IOException, InterruptedException {
+    /** The java command line that runs {@code mainClass} with {@code args} and this JVM's nativescope settings. */
+    public static List<String> command(Class<?> mainClass, String... args) {
         List<String> command = new ArrayList<>();
         command.add(Paths.get(System.getProperty("java.home"), "bin", "java").toString());
         for (String property : FORWARDED_PROPERTIES) {
@@ -64,7 +63,13 @@ public final class ChildJvm {
         command.add(classPath(mainClass, LLDBNativeWrapper.class));
         command.add(mainClass.getName());
         command.addAll(List.of(args));
+        return command;
+    }
 
+    /** Runs {@code mainClass} with {@code args}; {@code extraEnv} is added to the inherited environment. */
+    public static ChildJvm run(Class<?> mainClass, Map<String, String> extraEnv, String... args)
+            throws IOException, InterruptedException {
+        List<String> command = command(mainClass, args);
         Path out = Files.createTempFile("child-jvm", ".out");
         Path err = Files.createTempFile("child-jvm", ".err");
         try {
