@@ -33,7 +33,7 @@ class CliProcessTest {
         assertAll(
                 () -> assertEquals(NativescopeCli.EXIT_OK, run.exitCode, run.toString()),
                 () -> assertTrue(run.stdout.contains("functionName=\"inspect_objects\""), run.toString()),
-                () -> assertTrue(run.stdout.matches("(?s).*variables of frame #0 \\(14 of 14\\):.*"), run.toString()),
+                () -> assertTrue(run.stdout.matches("(?s).*variables of frame #0 \\(20 of 21\\):.*"), run.toString()),
                 () -> assertFalse(run.stdout.contains("Stop hook"), run.stdout),
                 () -> assertTrue(run.stderr.contains("Stop hook #1 added."), "the script did add its hook: " + run));
     }
