@@ -35,7 +35,8 @@ import org.qzt.kmp.tools.ohos.debugger.jni.VariableInfo;
 public final class RunControlBench {
     private static final int SAMPLES = 60;
     private static final int WARMUP = 5;
-    private static final Pattern FLOOR_LINE = Pattern.compile("floor (\\w+) median_ms=([-0-9.]+)");
+    private static final Pattern FLOOR_LINE =
+            Pattern.compile("floor (\\w+) median_ms=([-0-9.]+) samples=\\d+ p10=([-0-9.]+) p90=([-0-9.]+)");
     private static final Map<String, Double> TARGETS = Map.of("stop", 1.2, "threads", 1.3, "threadsAgain", 1.2,
             "stack", 1.2, "stackAgain", 1.5, "page", 1.2, "pageNew", 1.5, "locals", 1.2, "children", 0.25);
     /** What each job shows, as the rows of the table it answers. */
@@ -79,14 +80,16 @@ public final class RunControlBench {
         }
         boolean met = true;
         System.out.println("run-control benchmark (medians of " + ROUNDS + " alternating rounds of " + SAMPLES
-                + " samples each side; ms; spread = the bridge's samples at p10..p90 in the last round)");
+                + " samples each side; ms; spread = p10..p90 of the samples of the last round, bridge / sb)");
         for (String job : JOBS) {
             double ratio = median(ratios.get(job));
             boolean ok = ratio <= TARGETS.get(job);
             met &= ok;
-            System.out.printf("  %-12s %-44s bridge=%.3f sb=%.3f ratio=%.2f (rounds %s) spread %s target<=%.2f %s%n",
-                    job, LABELS.get(job), median(javaMs.get(job)), median(floorMs.get(job)), ratio,
-                    rounded(ratios.get(job)), SPREAD.getOrDefault(job, "-"), TARGETS.get(job), ok ? "met" : "MISSED");
+            System.out.printf(
+                    "  %-12s %-44s bridge=%.3f sb=%.3f ratio=%.2f (rounds %s) spread %s / %s target<=%.2f %s%n", job,
+                    LABELS.get(job), median(javaMs.get(job)), median(floorMs.get(job)), ratio, rounded(ratios.get(job)),
+                    SPREAD.getOrDefault(job, "-"), FLOOR_SPREAD.getOrDefault(job, "-"), TARGETS.get(job),
+                    ok ? "met" : "MISSED");
         }
         System.out.printf("  children via one GetData() on the raw side: floor=%.3f (java children / bulk %.1fx)%n",
                 median(floorMs.get("bulk")), median(javaMs.get("children")) / median(floorMs.get("bulk")));
@@ -97,6 +100,8 @@ public final class RunControlBench {
             "page", "pageNew", "locals", "children");
     /** p10..p90 of the bridge's samples of each job, from the latest round. */
     private static final Map<String, String> SPREAD = new HashMap<>();
+    /** The same of the raw SB API's samples. */
+    private static final Map<String, String> FLOOR_SPREAD = new HashMap<>();
 
     private static double recordSpread(String job, List<Double> samples) {
         List<Double> sorted = new ArrayList<>(samples);
@@ -124,6 +129,8 @@ public final class RunControlBench {
                 Matcher m = FLOOR_LINE.matcher(line);
                 if (m.find()) {
                     result.put(m.group(1), Double.parseDouble(m.group(2)));
+                    FLOOR_SPREAD.put(m.group(1), String.format("%.2f..%.2f", Double.parseDouble(m.group(3)),
+                            Double.parseDouble(m.group(4))));
                 }
             }
         }

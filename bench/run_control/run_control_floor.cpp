@@ -13,12 +13,13 @@
 //   locals    what a row shows of all 1,100 locals, read again at the same stop
 //   children  at a fresh stop: the same of all 10,000 children of an int[10000]
 //   bulk      at a fresh stop: the 10,000 ints through one SBValue::GetData()
-// Prints one line per job: "floor <job> median_ms=<x> samples=<n>".
+// Prints one line per job: "floor <job> median_ms=<x> samples=<n> p10=<x> p90=<x>".
 #include <lldb/API/LLDB.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,14 @@ constexpr int kWarmup = 5;
 constexpr uint32_t kStopFrames = 8;
 constexpr uint32_t kPreviewFrames = 3;
 
-double Median(std::vector<double> values) {
+// p10 and p90 of each job's samples, printed beside its median.
+std::map<std::string, std::pair<double, double>> g_spread;
+
+double Median(std::vector<double> values, const char* job) {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
+    if (values.empty()) return 0.0;
+    g_spread[job] = {values[values.size() / 10], values[values.size() * 9 / 10]};
+    return values[values.size() / 2];
 }
 
 double MsSince(Clock::time_point start) {
@@ -126,7 +132,7 @@ double StopLatency() {
         if (i >= kWarmup) samples.push_back(MsSince(start));
     }
     std::fprintf(stderr, "(sink %zu)\n", sink);
-    return Median(samples);
+    return Median(samples, "stop");
 }
 
 // The thread list at a fresh stop, then again at the same stop (*again).
@@ -156,8 +162,8 @@ double ThreadList(double* again) {
         if (i >= kWarmup) repeated.push_back(MsSince(start));
     }
     std::fprintf(stderr, "(sink %zu)\n", sink);
-    *again = Median(repeated);
-    return Median(samples);
+    *again = Median(repeated, "threadsAgain");
+    return Median(samples, "threads");
 }
 
 // What a variable row reads: name, type, value, summary and child count.
@@ -182,7 +188,7 @@ lldb::SBValue FindLocal(lldb::SBValueList& list, const char* name) {
 // The locals of interest are in frame 1, the caller of the function broken on.
 // `untimed` runs first at each stop, on the same frame.
 template <typename Body, typename Untimed>
-double AtFreshBreakpointStops(const char* function, int samples, Body body, Untimed untimed) {
+double AtFreshBreakpointStops(const char* job, const char* function, int samples, Body body, Untimed untimed) {
     Session s({}, "kotlin_objects");
     if (!s.ok()) return -1;
     s.target.BreakpointCreateByName(function);
@@ -207,12 +213,12 @@ double AtFreshBreakpointStops(const char* function, int samples, Body body, Unti
         sink += read;
     }
     std::fprintf(stderr, "(sink %zu)\n", sink);
-    return Median(times);
+    return Median(times, job);
 }
 
 template <typename Body>
-double AtFreshBreakpointStops(const char* function, int samples, Body body) {
-    return AtFreshBreakpointStops(function, samples, body, [](lldb::SBFrame) { return size_t{0}; });
+double AtFreshBreakpointStops(const char* job, const char* function, int samples, Body body) {
+    return AtFreshBreakpointStops(job, function, samples, body, [](lldb::SBFrame) { return size_t{0}; });
 }
 
 constexpr int kChildSamples = 9;
@@ -226,17 +232,17 @@ size_t ReadRows(lldb::SBFrame frame, uint32_t rows) {
     return sink;
 }
 
-double FirstPage(const char* function) {
-    return AtFreshBreakpointStops(function, kSamples, [](lldb::SBFrame frame) { return ReadRows(frame, 50); });
+double FirstPage(const char* job, const char* function) {
+    return AtFreshBreakpointStops(job, function, kSamples, [](lldb::SBFrame frame) { return ReadRows(frame, 50); });
 }
 
 double AllLocalsAgain() {
     auto all = [](lldb::SBFrame frame) { return ReadRows(frame, UINT32_MAX); };
-    return AtFreshBreakpointStops("stop_many", kSamples, all, all);
+    return AtFreshBreakpointStops("locals", "stop_many", kSamples, all, all);
 }
 
 double AllChildren() {
-    return AtFreshBreakpointStops("stop_here", kChildSamples, [](lldb::SBFrame frame) {
+    return AtFreshBreakpointStops("children", "stop_here", kChildSamples, [](lldb::SBFrame frame) {
         lldb::SBValueList list = frame.GetVariables(true, true, false, true);
         lldb::SBValue big = FindLocal(list, "big");
         const uint32_t n = big.GetNumChildren();
@@ -248,7 +254,7 @@ double AllChildren() {
 }
 
 double BulkData() {
-    return AtFreshBreakpointStops("stop_here", kChildSamples, [](lldb::SBFrame frame) {
+    return AtFreshBreakpointStops("bulk", "stop_here", kChildSamples, [](lldb::SBFrame frame) {
         lldb::SBValueList list = frame.GetVariables(true, true, false, true);
         lldb::SBData data = FindLocal(list, "big").GetData();
         lldb::SBError error;
@@ -283,8 +289,8 @@ double DeepStack(double* stackAgain) {
         if (i >= kWarmup) again.push_back(MsSince(start));
     }
     std::fprintf(stderr, "(sink %zu)\n", sink);
-    *stackAgain = Median(again);
-    return Median(samples);
+    *stackAgain = Median(again, "stackAgain");
+    return Median(samples, "stack");
 }
 
 }  // namespace
@@ -297,25 +303,25 @@ int main() {
     const double threads = ThreadList(&threadsAgain);
     double stackAgain = -1;
     const double stack = DeepStack(&stackAgain);
-    const double page = FirstPage("stop_many");
-    const double pageNew = FirstPage("stop_many_moved");
+    const double page = FirstPage("page", "stop_many");
+    const double pageNew = FirstPage("pageNew", "stop_many_moved");
     const double locals = AllLocalsAgain();
     const double children = AllChildren();
     const double bulk = BulkData();
-    std::printf("floor stop median_ms=%.4f samples=%d\n", stop, kSamples);
-    std::printf("floor threads median_ms=%.4f samples=%d\n", threads, kSamples);
-    std::printf("floor threadsAgain median_ms=%.4f samples=%d\n", threadsAgain, kSamples);
-    std::printf("floor stack median_ms=%.4f samples=%d\n", stack, kSamples);
-    std::printf("floor stackAgain median_ms=%.4f samples=%d\n", stackAgain, kSamples);
-    std::printf("floor page median_ms=%.4f samples=%d\n", page, kSamples);
-    std::printf("floor pageNew median_ms=%.4f samples=%d\n", pageNew, kSamples);
-    std::printf("floor locals median_ms=%.4f samples=%d\n", locals, kSamples);
-    std::printf("floor children median_ms=%.4f samples=%d\n", children, kChildSamples);
-    std::printf("floor bulk median_ms=%.4f samples=%d\n", bulk, kChildSamples);
+    const std::pair<const char*, double> figures[] = {
+        {"stop", stop},   {"threads", threads}, {"threadsAgain", threadsAgain}, {"stack", stack},
+        {"stackAgain", stackAgain}, {"page", page}, {"pageNew", pageNew}, {"locals", locals},
+        {"children", children}, {"bulk", bulk}};
+    for (const auto& figure : figures) {
+        const bool few = std::string(figure.first) == "children" || std::string(figure.first) == "bulk";
+        const std::pair<double, double> spread = g_spread[figure.first];
+        std::printf("floor %s median_ms=%.4f samples=%d p10=%.4f p90=%.4f\n", figure.first, figure.second,
+                    few ? kChildSamples : kSamples, spread.first, spread.second);
+    }
     std::fflush(stdout);
     lldb::SBDebugger::Terminate();
-    for (double figure : {stop, threads, threadsAgain, stack, stackAgain, page, pageNew, locals, children, bulk}) {
-        if (figure < 0) return 1;
+    for (const auto& figure : figures) {
+        if (figure.second < 0) return 1;
     }
     return 0;
 }
