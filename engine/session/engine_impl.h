@@ -10,6 +10,7 @@
 
 #include "debug_engine.h"
 #include "stack/stop_views.h"
+#include "variables/block_facts.h"
 #include "variables/frame_layouts.h"
 #include "variables/per_stop_cache.h"
 
@@ -34,6 +35,8 @@ struct DebugEngine::Impl {
     std::shared_ptr<const FrameLayout> pageCacheLayout;  // the layout the entry was filtered with
     // What filtering learned of each frame variable list, by pc, for later stops there.
     FrameLayoutTable frameLayouts;
+    // What each block's variables are, for a first stop at another pc of the block.
+    BlockFactsTable blockFacts;
     // Frame variables read afresh for the current stop (pages and children share them).
     PerStopCache<lldb::SBValue> rootValues;
     // Thread listings and stacks of the current stop, for repeated requests.

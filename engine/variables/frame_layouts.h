@@ -32,7 +32,6 @@ struct FrameLayoutKey {
         return std::tie(module, pc, blockStart, blockEnd, line, column, rawCount) <
                std::tie(o.module, o.pc, o.blockStart, o.blockEnd, o.line, o.column, o.rawCount);
     }
-    bool operator==(const FrameLayoutKey& o) const { return !(*this < o) && !(o < *this); }
 };
 
 enum class LocalRule : uint8_t {
@@ -53,6 +52,7 @@ struct FrameLayout {
     std::string lastName;
     size_t shownCount = 0;
     size_t byValueCount = 0;
+    size_t Locals() const { return rules.size(); }
 };
 
 // The raw indices a page shows, ascending: the Shown locals, and the ByValueText
@@ -61,29 +61,73 @@ struct FrameLayout {
 std::vector<uint32_t> VisibleIndices(const FrameLayout& layout,
                                      const std::function<bool(uint32_t, const std::string&)>& hiddenByValue);
 
-// Layouts by key, bounded in entries and in locals held. A change of the target's
-// modules (a library loaded or unloaded, symbols added) drops them all: the key
-// identifies a module's contents, and nothing is kept for one that may be gone.
-class FrameLayoutTable {
+// Entries by key, bounded in entries and in locals held (an entry's Locals()). A
+// change of the target's modules (a library loaded or unloaded, symbols added) drops
+// them all: the keys identify a module's contents, and nothing is kept for one that
+// may be gone.
+template <typename Key, typename Entry>
+class LocalsTable {
 public:
     static constexpr size_t kMaxLayouts = 256;
     static constexpr size_t kMaxLocals = 1u << 18;
 
-    // Drops every layout when `moduleStamp` differs from the one seen last.
-    void NoteModules(uint64_t moduleStamp);
-    std::shared_ptr<const FrameLayout> Find(const FrameLayoutKey& key) const;
-    // A layout larger than the whole budget is not kept; otherwise the oldest
-    // layouts make room.
-    void Store(const FrameLayoutKey& key, std::shared_ptr<const FrameLayout> layout);
-    void Clear();
-    size_t Size() const { return layouts_.size(); }
+    // Drops every entry when `moduleStamp` differs from the one seen last.
+    void NoteModules(uint64_t moduleStamp) {
+        if (hasStamp_ && moduleStamp == moduleStamp_) return;
+        Clear();
+        moduleStamp_ = moduleStamp;
+        hasStamp_ = true;
+    }
+    std::shared_ptr<const Entry> Find(const Key& key) const {
+        auto it = entries_.find(key);
+        return it == entries_.end() ? nullptr : it->second.entry;
+    }
+    // An entry larger than the whole budget is not kept; otherwise the oldest
+    // entries make room.
+    void Store(const Key& key, std::shared_ptr<const Entry> entry) {
+        if (!entry) return;
+        const size_t weight = entry->Locals();
+        if (weight > kMaxLocals) return;
+        Erase(key);
+        while (!order_.empty() && (entries_.size() >= kMaxLayouts || locals_ + weight > kMaxLocals)) {
+            Erase(Key(order_.front()));
+        }
+        locals_ += weight;
+        entries_[key] = {std::move(entry), weight};
+        order_.push_back(key);
+    }
+    void Clear() {
+        entries_.clear();
+        order_.clear();
+        locals_ = 0;
+    }
+    size_t Size() const { return entries_.size(); }
 
 private:
-    std::map<FrameLayoutKey, std::shared_ptr<const FrameLayout>> layouts_;
-    std::vector<FrameLayoutKey> order_;  // oldest first
+    struct Held {
+        std::shared_ptr<const Entry> entry;
+        size_t weight = 0;
+    };
+    void Erase(const Key& key) {
+        auto it = entries_.find(key);
+        if (it == entries_.end()) return;
+        locals_ -= it->second.weight;
+        entries_.erase(it);
+        for (auto o = order_.begin(); o != order_.end(); ++o) {
+            if (!(*o < key) && !(key < *o)) {
+                order_.erase(o);
+                break;
+            }
+        }
+    }
+
+    std::map<Key, Held> entries_;
+    std::vector<Key> order_;  // oldest first
     size_t locals_ = 0;
     uint64_t moduleStamp_ = 0;
     bool hasStamp_ = false;
 };
+
+using FrameLayoutTable = LocalsTable<FrameLayoutKey, FrameLayout>;
 
 }  // namespace lldb_debug

@@ -248,30 +248,60 @@ bool LayoutFitsList(const FrameLayout& layout, lldb::SBValueList& list, uint32_t
     return NameAt(list, 0) == layout.firstName && NameAt(list, rawCount - 1) == layout.lastName;
 }
 
-// Filters every raw variable and notes, per variable, what decided it.
-std::shared_ptr<FrameLayout> FilterInFull(const BuildVariablesPageFilteredIndicesParams& p, const StopPosition& stop) {
+// What the list's variables are: per variable its static type (with the value
+// switched to its static form where that reads the same), its name and, unless the
+// name hides it anyway, its declaration.
+std::shared_ptr<BlockFacts> ReadBlockFacts(lldb::SBValueList& list, uint32_t rawCount, StaticFormReads& staticForm) {
+    auto facts = std::make_shared<BlockFacts>();
+    facts->names.resize(rawCount);
+    facts->typeFlags.assign(rawCount, 0);
+    facts->declarations.resize(rawCount);
+    for (uint32_t i = 0; i < rawCount; ++i) {
+        lldb::SBValue value = FrameVariableAt(list, i);
+        if (!value.IsValid()) continue;  // no name: hidden
+        facts->typeFlags[i] = staticForm.Prepare(value);
+        const char* name = value.GetName();
+        if (name == nullptr) continue;
+        facts->names[i] = name;
+        if (!ShouldSkipVariableForUI(name, nullptr)) facts->declarations[i] = value.GetDeclaration();
+    }
+    return facts;
+}
+
+// Whether the list read now holds, in order, the variables the facts describe.
+bool BlockFactsFitList(const BlockFacts& facts, lldb::SBValueList& list, uint32_t rawCount) {
+    if (facts.names.size() != rawCount) return false;
+    for (uint32_t i = 0; i < rawCount; ++i) {
+        if (NameAt(list, i) != facts.names[i]) return false;
+    }
+    return true;
+}
+
+// Filters every raw variable from the facts at this stop position, noting per
+// variable what decided it; only the value texts of the variables they can hide are
+// read. `prepared`: the values were switched to their static form while the facts
+// were read.
+std::shared_ptr<FrameLayout> DecideLayout(const BuildVariablesPageFilteredIndicesParams& p, const StopPosition& stop,
+                                          const BlockFacts& facts, bool prepared, StaticFormReads& staticForm) {
     auto layout = std::make_shared<FrameLayout>();
     layout->rules.assign(p.rawCount, LocalRule::Hidden);
-    layout->typeFlags.assign(p.rawCount, 0);
+    layout->typeFlags = facts.typeFlags;
     layout->names.resize(p.rawCount);
-    // The checks run cheapest first (the value text, which formats the value, only
-    // for rows still kept).
-    StaticFormReads staticForm;
+    if (p.rawCount > 0) {
+        layout->firstName = facts.names.front();
+        layout->lastName = facts.names.back();
+    }
     for (uint32_t i = 0; i < p.rawCount; ++i) {
-        lldb::SBValue value = FrameVariableAt(*p.list, i);
-        if (!value.IsValid()) continue;
-        const uint32_t flags = staticForm.Prepare(value);
-        layout->typeFlags[i] = flags;
-        const char* name = value.GetName();
-        if (i == 0 && name != nullptr) layout->firstName = name;
-        if (i + 1 == p.rawCount && name != nullptr) layout->lastName = name;
+        const std::string& name = facts.names[i];
         // The list holds in-scope variables only (LLDB applies IsInScope's own test
         // when it builds it), so asking each value again cannot drop one.
-        if (ShouldSkipVariableForUI(name, nullptr) || !ReachedBySourceOrder(stop, value)) continue;
+        if (ShouldSkipVariableForUI(name.c_str(), nullptr)) continue;
+        lldb::SBDeclaration declaration = facts.declarations[i];
+        if (!ReachedBySourceOrder(stop, declaration)) continue;
         // The value text (which reads the value from the debuggee) matters only when
         // it could hold one of the hiding words: a builtin number, character or bool
         // never does, and an unreadable one gives no text at all.
-        if (ValueTextIsPlainScalar(flags)) {
+        if (ValueTextIsPlainScalar(facts.typeFlags[i])) {
             layout->rules[i] = LocalRule::Shown;
             ++layout->shownCount;
             p.out->push_back(i);
@@ -280,7 +310,10 @@ std::shared_ptr<FrameLayout> FilterInFull(const BuildVariablesPageFilteredIndice
         layout->rules[i] = LocalRule::ByValueText;
         layout->names[i] = name;
         ++layout->byValueCount;
-        if (!ShouldSkipVariableForUI(name, value.GetValue())) p.out->push_back(i);
+        lldb::SBValue value = FrameVariableAt(*p.list, i);
+        if (!value.IsValid()) continue;
+        if (!prepared) staticForm.PrepareKnown(value, facts.typeFlags[i]);
+        if (!ShouldSkipVariableForUI(name.c_str(), value.GetValue())) p.out->push_back(i);
     }
     return layout;
 }
@@ -314,6 +347,7 @@ void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVaria
         const uint64_t moduleStamp = target.GetNumModules();
         std::lock_guard<std::mutex> lock(impl.mutex);
         impl.frameLayouts.NoteModules(moduleStamp);
+        impl.blockFacts.NoteModules(moduleStamp);
         layout = impl.frameLayouts.Find(key);
     }
     if (layout && LayoutFitsList(*layout, *p.list, p.rawCount)) {
@@ -329,8 +363,32 @@ void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVaria
               "[VAR_FLOW][getVariables] layout reused pc=0x%llx raw_count=%u shown=%zu by_value=%zu\n",
               static_cast<unsigned long long>(pc), p.rawCount, layout->shownCount, layout->byValueCount);
     } else {
-        std::shared_ptr<FrameLayout> made = FilterInFull(p, stop);
-        if (p.filtered != nullptr) *p.filtered = true;
+        // A first stop at this pc: at another pc of the same block (a step) the
+        // variables are known, and only their names are read to confirm it.
+        BlockFactsKey blockKey{key.module, key.blockStart, key.blockEnd, p.rawCount};
+        const bool blockKeyed =
+            keyed && key.blockEnd > key.blockStart && !p.frame->GetFunction().GetIsOptimized();
+        std::shared_ptr<const BlockFacts> facts;
+        if (blockKeyed) {
+            std::lock_guard<std::mutex> lock(impl.mutex);
+            facts = impl.blockFacts.Find(blockKey);
+        }
+        StaticFormReads staticForm;
+        bool prepared = false;
+        if (facts && BlockFactsFitList(*facts, *p.list, p.rawCount)) {
+            LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariables] block facts reused pc=0x%llx raw_count=%u\n",
+                  static_cast<unsigned long long>(pc), p.rawCount);
+        } else {
+            std::shared_ptr<BlockFacts> read = ReadBlockFacts(*p.list, p.rawCount, staticForm);
+            prepared = true;
+            facts = read;
+            if (blockKeyed) {
+                std::lock_guard<std::mutex> lock(impl.mutex);
+                impl.blockFacts.Store(blockKey, std::move(read));
+            }
+        }
+        std::shared_ptr<FrameLayout> made = DecideLayout(p, stop, *facts, prepared, staticForm);
+        if (p.filtered != nullptr) *p.filtered = prepared;
         used = made;
         if (keyed) {
             std::lock_guard<std::mutex> lock(impl.mutex);

@@ -29,10 +29,12 @@ void ExpectSameRows(const std::vector<Variable>& got, const std::vector<Variable
     }
 }
 
-// The fixture's frame alternates between a pc inside a block (its locals in scope)
-// and one after it, and its enumeration locals sometimes hold a value whose text
-// hides them. Over two dozen stops each pc is seen many times, in both states, and
-// consecutive stops at one pc see the hiding text come and go.
+// The fixture's frame alternates between two pcs inside a block (its locals in scope;
+// one of them declared between the two) and one after it, and its enumeration locals
+// sometimes hold a value whose text hides them; a block local declared below both of its
+// stops is never shown. Over three dozen stops each pc is seen
+// many times, in both states, and consecutive stops at one pc see the hiding text
+// come and go.
 TEST(FrameLayoutReuse, RepeatedPcsShowWhatAFullFilteringShows) {
     AttachedEngine s("frame_views");
     ASSERT_TRUE(s.attached());
@@ -42,7 +44,8 @@ TEST(FrameLayoutReuse, RepeatedPcsShowWhatAFullFilteringShows) {
     ASSERT_TRUE(engine.HandleInterpreterCommand("script lldb.debugger.SetAsync(False)", &out));
     std::set<std::string> shown, hidden;
     bool innerPhaseHiddenByValue = false;  // its block in scope, its value text hiding it
-    for (int stop = 0; stop < 24; ++stop) {
+    bool lateHiddenInItsBlock = false;     // its block in scope, the stop above its declaration
+    for (int stop = 0; stop < 36; ++stop) {
         ASSERT_TRUE(engine.HandleInterpreterCommand("process continue", &out)) << out;
         // No clearing between stops: the page cache still holds the previous stop's entry.
         const auto reused = engine.GetVariablesPage(kSelectedThread, kCallerFrame, 0, 100);
@@ -61,17 +64,21 @@ TEST(FrameLayoutReuse, RepeatedPcsShowWhatAFullFilteringShows) {
                                              fresh.variables.begin() + std::min<size_t>(3, fresh.variables.size())),
                        stop);
         const std::vector<std::string> names = Names(fresh);
-        for (const char* name : {"inner", "phase", "innerPhase"}) {
+        EXPECT_EQ(std::find(names.begin(), names.end(), "later"), names.end()) << "stop " << stop;
+        for (const char* name : {"inner", "phase", "innerPhase", "late"}) {
             const bool present = std::find(names.begin(), names.end(), name) != names.end();
             (present ? shown : hidden).insert(name);
         }
+        lateHiddenInItsBlock |= std::find(names.begin(), names.end(), "inner") != names.end() &&
+                                std::find(names.begin(), names.end(), "late") == names.end();
         innerPhaseHiddenByValue |= shown.count("inner") != 0 &&
                                    std::find(names.begin(), names.end(), "inner") != names.end() &&
                                    std::find(names.begin(), names.end(), "innerPhase") == names.end();
     }
     // The run went through every change it is meant to compare.
-    EXPECT_EQ(shown, (std::set<std::string>{"inner", "phase", "innerPhase"}));
-    EXPECT_EQ(hidden, (std::set<std::string>{"inner", "phase", "innerPhase"}));
+    EXPECT_EQ(shown, (std::set<std::string>{"inner", "phase", "innerPhase", "late"}));
+    EXPECT_EQ(hidden, (std::set<std::string>{"inner", "phase", "innerPhase", "late"}));
+    EXPECT_TRUE(lateHiddenInItsBlock);
     EXPECT_TRUE(innerPhaseHiddenByValue);
 }
 
