@@ -268,21 +268,30 @@ std::shared_ptr<BlockFacts> ReadBlockFacts(lldb::SBValueList& list, uint32_t raw
     return facts;
 }
 
-// Whether the list read now holds, in order, the variables the facts describe.
-bool BlockFactsFitList(const BlockFacts& facts, lldb::SBValueList& list, uint32_t rawCount) {
+// Whether the list read now holds, in order, the variables the facts describe. The
+// values are switched to their static form first (from the facts' type flags): asked
+// in a dynamic form, even the name would first ask the language runtimes.
+bool BlockFactsFitList(const BlockFacts& facts, lldb::SBValueList& list, uint32_t rawCount,
+                       StaticFormReads& staticForm) {
     if (facts.names.size() != rawCount) return false;
     for (uint32_t i = 0; i < rawCount; ++i) {
-        if (NameAt(list, i) != facts.names[i]) return false;
+        lldb::SBValue value = FrameVariableAt(list, i);
+        if (!value.IsValid()) {
+            if (!facts.names[i].empty()) return false;
+            continue;
+        }
+        staticForm.PrepareKnown(value, facts.typeFlags[i]);
+        if (NameOf(value) != facts.names[i]) return false;
     }
     return true;
 }
 
 // Filters every raw variable from the facts at this stop position, noting per
 // variable what decided it; only the value texts of the variables they can hide are
-// read. `prepared`: the values were switched to their static form while the facts
-// were read.
+// read. The values have been switched to their static form while the facts were
+// read or checked.
 std::shared_ptr<FrameLayout> DecideLayout(const BuildVariablesPageFilteredIndicesParams& p, const StopPosition& stop,
-                                          const BlockFacts& facts, bool prepared, StaticFormReads& staticForm) {
+                                          const BlockFacts& facts) {
     auto layout = std::make_shared<FrameLayout>();
     layout->rules.assign(p.rawCount, LocalRule::Hidden);
     layout->typeFlags = facts.typeFlags;
@@ -312,7 +321,6 @@ std::shared_ptr<FrameLayout> DecideLayout(const BuildVariablesPageFilteredIndice
         ++layout->byValueCount;
         lldb::SBValue value = FrameVariableAt(*p.list, i);
         if (!value.IsValid()) continue;
-        if (!prepared) staticForm.PrepareKnown(value, facts.typeFlags[i]);
         if (!ShouldSkipVariableForUI(name.c_str(), value.GetValue())) p.out->push_back(i);
     }
     return layout;
@@ -374,21 +382,20 @@ void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVaria
             facts = impl.blockFacts.Find(blockKey);
         }
         StaticFormReads staticForm;
-        bool prepared = false;
-        if (facts && BlockFactsFitList(*facts, *p.list, p.rawCount)) {
+        if (facts && BlockFactsFitList(*facts, *p.list, p.rawCount, staticForm)) {
             LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariables] block facts reused pc=0x%llx raw_count=%u\n",
                   static_cast<unsigned long long>(pc), p.rawCount);
         } else {
             std::shared_ptr<BlockFacts> read = ReadBlockFacts(*p.list, p.rawCount, staticForm);
-            prepared = true;
             facts = read;
             if (blockKeyed) {
                 std::lock_guard<std::mutex> lock(impl.mutex);
                 impl.blockFacts.Store(blockKey, std::move(read));
             }
         }
-        std::shared_ptr<FrameLayout> made = DecideLayout(p, stop, *facts, prepared, staticForm);
-        if (p.filtered != nullptr) *p.filtered = prepared;
+        std::shared_ptr<FrameLayout> made = DecideLayout(p, stop, *facts);
+        // Either way every value has been switched to its static form where that reads the same.
+        if (p.filtered != nullptr) *p.filtered = true;
         used = made;
         if (keyed) {
             std::lock_guard<std::mutex> lock(impl.mutex);
