@@ -4,18 +4,22 @@
 //             then read the stopped thread's reason and top 8 frames
 //   threads   list all threads of a 65-thread process with 3 frames each (probe
 //             one past), at a fresh stop each time
+//   threadsAgain  the same list read again at the same stop
 //   stack     every frame of a 200-deep thread, at a fresh stop each time
 //   stackAgain  the same frames read again at the same stop
 //   page      at a fresh stop in a frame of 1,100 C locals: its variable list and
 //             what a row shows of the first 50 (name, type, value, summary, child count)
+//   pageNew   the same at a pc of that frame not stopped at before
+//   locals    what a row shows of all 1,100 locals, read again at the same stop
 //   children  at a fresh stop: the same of all 10,000 children of an int[10000]
 //   bulk      at a fresh stop: the 10,000 ints through one SBValue::GetData()
-// Prints one line per job: "floor <job> median_ms=<x> samples=<n>".
+// Prints one line per job: "floor <job> median_ms=<x> samples=<n> p10=<x> p90=<x>".
 #include <lldb/API/LLDB.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,9 +36,14 @@ constexpr int kWarmup = 5;
 constexpr uint32_t kStopFrames = 8;
 constexpr uint32_t kPreviewFrames = 3;
 
-double Median(std::vector<double> values) {
+// p10 and p90 of each job's samples, printed beside its median.
+std::map<std::string, std::pair<double, double>> g_spread;
+
+double Median(std::vector<double> values, const char* job) {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
+    if (values.empty()) return 0.0;
+    g_spread[job] = {values[values.size() / 10], values[values.size() * 9 / 10]};
+    return values[values.size() / 2];
 }
 
 double MsSince(Clock::time_point start) {
@@ -123,17 +132,16 @@ double StopLatency() {
         if (i >= kWarmup) samples.push_back(MsSince(start));
     }
     std::fprintf(stderr, "(sink %zu)\n", sink);
-    return Median(samples);
+    return Median(samples, "stop");
 }
 
-double ThreadList() {
+// The thread list at a fresh stop, then again at the same stop (*again).
+double ThreadList(double* again) {
     Session s({"threads", "64"});
     if (!s.ok()) return -1;
-    std::vector<double> samples;
+    std::vector<double> samples, repeated;
     size_t sink = 0;
-    for (int i = 0; i < kWarmup + kSamples; ++i) {
-        if (!s.FreshStop()) return -1;
-        const Clock::time_point start = Clock::now();
+    auto list = [&] {
         const uint32_t n = s.process.GetNumThreads();
         for (uint32_t t = 0; t < n; ++t) {
             lldb::SBThread thread = s.process.GetThreadAtIndex(t);
@@ -143,10 +151,19 @@ double ThreadList() {
             for (uint32_t f = 0; f < kPreviewFrames; ++f) sink += TouchFrame(thread.GetFrameAtIndex(f));
             sink += thread.GetFrameAtIndex(kPreviewFrames).IsValid();
         }
+    };
+    for (int i = 0; i < kWarmup + kSamples; ++i) {
+        if (!s.FreshStop()) return -1;
+        Clock::time_point start = Clock::now();
+        list();
         if (i >= kWarmup) samples.push_back(MsSince(start));
+        start = Clock::now();
+        list();
+        if (i >= kWarmup) repeated.push_back(MsSince(start));
     }
     std::fprintf(stderr, "(sink %zu)\n", sink);
-    return Median(samples);
+    *again = Median(repeated, "threadsAgain");
+    return Median(samples, "threads");
 }
 
 // What a variable row reads: name, type, value, summary and child count.
@@ -169,8 +186,9 @@ lldb::SBValue FindLocal(lldb::SBValueList& list, const char* name) {
 // Jobs at a breakpoint of the Kotlin-objects fixture, which its worker thread hits
 // on every round of its loop: every sample is taken at a fresh stop.
 // The locals of interest are in frame 1, the caller of the function broken on.
-template <typename Body>
-double AtFreshBreakpointStops(const char* function, int samples, Body body) {
+// `untimed` runs first at each stop, on the same frame.
+template <typename Body, typename Untimed>
+double AtFreshBreakpointStops(const char* job, const char* function, int samples, Body body, Untimed untimed) {
     Session s({}, "kotlin_objects");
     if (!s.ok()) return -1;
     s.target.BreakpointCreateByName(function);
@@ -178,13 +196,14 @@ double AtFreshBreakpointStops(const char* function, int samples, Body body) {
     size_t sink = 0;
     for (int i = 0; i < kWarmup + samples; ++i) {
         if (s.process.Continue().Fail() || !s.WaitForStop()) return -1;
-        const Clock::time_point start = Clock::now();
+        Clock::time_point start = Clock::now();
         // The thread that hit the breakpoint, as the stop event names it to an IDE.
         lldb::SBThread hit;
         for (uint32_t t = 0; t < s.process.GetNumThreads() && !hit.IsValid(); ++t) {
             lldb::SBThread thread = s.process.GetThreadAtIndex(t);
             if (thread.GetStopReason() == lldb::eStopReasonBreakpoint) hit = thread;
         }
+        if (untimed(hit.GetFrameAtIndex(1)) != 0) start = Clock::now();
         const size_t read = body(hit.GetFrameAtIndex(1));
         if (i >= kWarmup) times.push_back(MsSince(start));
         if (read == 0) {
@@ -194,23 +213,36 @@ double AtFreshBreakpointStops(const char* function, int samples, Body body) {
         sink += read;
     }
     std::fprintf(stderr, "(sink %zu)\n", sink);
-    return Median(times);
+    return Median(times, job);
+}
+
+template <typename Body>
+double AtFreshBreakpointStops(const char* job, const char* function, int samples, Body body) {
+    return AtFreshBreakpointStops(job, function, samples, body, [](lldb::SBFrame) { return size_t{0}; });
 }
 
 constexpr int kChildSamples = 9;
 
-double FirstPage() {
-    return AtFreshBreakpointStops("stop_many", kSamples, [](lldb::SBFrame frame) {
-        lldb::SBValueList list = frame.GetVariables(true, true, false, true);
-        if (list.GetSize() < 1000) return size_t{0};
-        size_t sink = list.GetSize();
-        for (uint32_t i = 0; i < 50; ++i) sink += TouchValue(list.GetValueAtIndex(i));
-        return sink;
-    });
+// The frame's list and what a row shows of its first `rows` values.
+size_t ReadRows(lldb::SBFrame frame, uint32_t rows) {
+    lldb::SBValueList list = frame.GetVariables(true, true, false, true);
+    if (list.GetSize() < 1000) return 0;
+    size_t sink = list.GetSize();
+    for (uint32_t i = 0; i < rows && i < list.GetSize(); ++i) sink += TouchValue(list.GetValueAtIndex(i));
+    return sink;
+}
+
+double FirstPage(const char* job, const char* function) {
+    return AtFreshBreakpointStops(job, function, kSamples, [](lldb::SBFrame frame) { return ReadRows(frame, 50); });
+}
+
+double AllLocalsAgain() {
+    auto all = [](lldb::SBFrame frame) { return ReadRows(frame, UINT32_MAX); };
+    return AtFreshBreakpointStops("locals", "stop_many", kSamples, all, all);
 }
 
 double AllChildren() {
-    return AtFreshBreakpointStops("stop_here", kChildSamples, [](lldb::SBFrame frame) {
+    return AtFreshBreakpointStops("children", "stop_here", kChildSamples, [](lldb::SBFrame frame) {
         lldb::SBValueList list = frame.GetVariables(true, true, false, true);
         lldb::SBValue big = FindLocal(list, "big");
         const uint32_t n = big.GetNumChildren();
@@ -222,7 +254,7 @@ double AllChildren() {
 }
 
 double BulkData() {
-    return AtFreshBreakpointStops("stop_here", kChildSamples, [](lldb::SBFrame frame) {
+    return AtFreshBreakpointStops("bulk", "stop_here", kChildSamples, [](lldb::SBFrame frame) {
         lldb::SBValueList list = frame.GetVariables(true, true, false, true);
         lldb::SBData data = FindLocal(list, "big").GetData();
         lldb::SBError error;
@@ -257,8 +289,8 @@ double DeepStack(double* stackAgain) {
         if (i >= kWarmup) again.push_back(MsSince(start));
     }
     std::fprintf(stderr, "(sink %zu)\n", sink);
-    *stackAgain = Median(again);
-    return Median(samples);
+    *stackAgain = Median(again, "stackAgain");
+    return Median(samples, "stack");
 }
 
 }  // namespace
@@ -267,23 +299,29 @@ int main() {
     lldb_debug::ApplyProcessEnvPairs(LldbEnvironmentPairs(DefaultHarnessPaths()));
     lldb::SBDebugger::Initialize();
     const double stop = StopLatency();
-    const double threads = ThreadList();
+    double threadsAgain = -1;
+    const double threads = ThreadList(&threadsAgain);
     double stackAgain = -1;
     const double stack = DeepStack(&stackAgain);
-    const double page = FirstPage();
+    const double page = FirstPage("page", "stop_many");
+    const double pageNew = FirstPage("pageNew", "stop_many_moved");
+    const double locals = AllLocalsAgain();
     const double children = AllChildren();
     const double bulk = BulkData();
-    std::printf("floor stop median_ms=%.4f samples=%d\n", stop, kSamples);
-    std::printf("floor threads median_ms=%.4f samples=%d\n", threads, kSamples);
-    std::printf("floor stack median_ms=%.4f samples=%d\n", stack, kSamples);
-    std::printf("floor stackAgain median_ms=%.4f samples=%d\n", stackAgain, kSamples);
-    std::printf("floor page median_ms=%.4f samples=%d\n", page, kSamples);
-    std::printf("floor children median_ms=%.4f samples=%d\n", children, kChildSamples);
-    std::printf("floor bulk median_ms=%.4f samples=%d\n", bulk, kChildSamples);
+    const std::pair<const char*, double> figures[] = {
+        {"stop", stop},   {"threads", threads}, {"threadsAgain", threadsAgain}, {"stack", stack},
+        {"stackAgain", stackAgain}, {"page", page}, {"pageNew", pageNew}, {"locals", locals},
+        {"children", children}, {"bulk", bulk}};
+    for (const auto& figure : figures) {
+        const bool few = std::string(figure.first) == "children" || std::string(figure.first) == "bulk";
+        const std::pair<double, double> spread = g_spread[figure.first];
+        std::printf("floor %s median_ms=%.4f samples=%d p10=%.4f p90=%.4f\n", figure.first, figure.second,
+                    few ? kChildSamples : kSamples, spread.first, spread.second);
+    }
     std::fflush(stdout);
     lldb::SBDebugger::Terminate();
-    for (double figure : {stop, threads, stack, stackAgain, page, children, bulk}) {
-        if (figure < 0) return 1;
+    for (const auto& figure : figures) {
+        if (figure.second < 0) return 1;
     }
     return 0;
 }

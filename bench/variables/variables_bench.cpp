@@ -1,8 +1,10 @@
 // Frame variables and children through DebugEngine against the raw SB API reading
 // the same values (name, type, value, summary, child count), alternating in one
 // process against one stopped debuggee with the stand-in Kotlin formatter loaded:
-//   (a) first page of 50 of a frame with 1,100 locals (page cache emptied each call)
+//   (a) first page of 50 of a frame with 1,100 locals (page cache emptied each call),
+//       filtered in full, and (a') with what an earlier stop at that pc learned
 //   (b) the same page again (page cache hit)
+//   (d) all 1,100 locals again at the same stop
 //   (c) 100 children of a 10,000-element array at offset 9,900 and at offset 0
 // Each figure is the median time per call over several rounds.
 #include <lldb/API/LLDB.h>
@@ -15,6 +17,7 @@
 #include "engine_process.h"
 #include "debug_engine.h"
 #include "loopback_session.h"
+#include "support/env_switches.h"
 
 using namespace nativescope_testing;
 using nativescope_bench::Median;
@@ -97,13 +100,28 @@ int main() {
         for (uint32_t i = 0; i < 50; ++i) ReadRaw(list.GetValueAtIndex(i));
     };
     std::vector<Figure> figures;
+    // Filtered in full, as at the first stop in the function: what was learned at
+    // this pc before is not used.
     figures.push_back(Measure("(a) first page of 50, 1100 locals", [&] {
+        lldb_debug::SetProcessEnv("LLDB_DEBUG_NO_FRAME_LAYOUTS", "1");
+        engine.ClearFrameVariablesPageCache();
+        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).variables.size();
+        lldb_debug::SetProcessEnv("LLDB_DEBUG_NO_FRAME_LAYOUTS", "0");
+    }, rawPage));
+    figures.push_back(Measure("(a') the same at a pc seen before", [&] {
         engine.ClearFrameVariablesPageCache();
         g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).variables.size();
     }, rawPage));
     figures.push_back(Measure("(b) same page again (cache hit)", [&] {
         g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).variables.size();
     }, rawPage));
+    figures.push_back(Measure("(d) all 1100 locals again", [&] {
+        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 2000).variables.size();
+    }, [&] {
+        lldb::SBFrame frame = process.GetSelectedThread().GetFrameAtIndex(kLocalsFrame);
+        lldb::SBValueList list = frame.GetVariables(true, true, false, true);
+        for (uint32_t i = 0; i < list.GetSize(); ++i) ReadRaw(list.GetValueAtIndex(i));
+    }));
 
     if (!StopAtNextCall(engine, "stop_here")) {
         std::printf("variables bench: could not stop in stop_here\n");
@@ -136,8 +154,8 @@ int main() {
     for (const Figure& f : figures) {
         std::printf("%-38s %12.1f %12.1f %8.2f\n", f.label, f.engineUs, f.rawUs, f.engineUs / f.rawUs);
     }
-    std::printf("(b)/(a) engine: %.2f (target <= 0.5)\n", figures[1].engineUs / figures[0].engineUs);
-    std::printf("(c) offset 9900 / offset 0 engine: %.2f (target <= 1.5)\n", figures[2].engineUs / figures[3].engineUs);
+    std::printf("(b)/(a) engine: %.2f (target <= 0.5)\n", figures[2].engineUs / figures[0].engineUs);
+    std::printf("(c) offset 9900 / offset 0 engine: %.2f (target <= 1.5)\n", figures[4].engineUs / figures[5].engineUs);
     std::printf("targets: (a) ratio <= 1.5, (c) ratios <= 2.0  [sink %zu]\n", g_sink % 10);
     return 0;
 }

@@ -178,6 +178,7 @@ bool DebugEngine::ImportKotlinScript(const std::string& scriptPath, std::string*
     // One argument whatever the path holds (Windows installs live under "Program Files").
     const std::string command = "command script import " + QuoteCommandArgument(scriptPath);
     const CommandOutcome outcome = RunCommand(impl->debugger, command);
+    ++impl->stateGeneration;  // its formatters change what values show
     if (output != nullptr) *output = CollectOutput(outcome);
     if (!outcome.succeeded) {
         LogWrite("[LLDB_IMPORT] failed cmd=%s\n", command.c_str());
@@ -191,6 +192,7 @@ bool DebugEngine::ImportKotlinScript(const std::string& scriptPath, std::string*
 bool DebugEngine::HandleInterpreterCommand(const std::string& command, std::string* output) {
     if (command.empty()) return true;
     const CommandOutcome outcome = RunCommand(impl->debugger, command);
+    ++impl->stateGeneration;  // e.g. "thread jump" or "register write" change a stopped process
     if (output != nullptr) *output = CollectOutput(outcome);
     return outcome.succeeded;
 }

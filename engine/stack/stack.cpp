@@ -4,6 +4,7 @@
 #include "session/engine_impl.h"
 #include "stack/stack_frames.h"
 #include "stack/stop_info.h"
+#include "stack/stop_views.h"
 #include "stack/thread_lookup.h"
 
 namespace lldb_debug {
@@ -14,6 +15,8 @@ struct RowStyle {
     const char* label;           // tag of the source-path line
     bool logLineEntry;           // whether this row writes that line
     bool debugInfoNeedsFileSpec; // stop events want a usable file, listings only a line entry
+    // Where a listing kept for its stop notes the lines it writes (null: not kept).
+    std::vector<SourcePathLine>* kept = nullptr;
 };
 
 bool AppendFrameRow(lldb::SBThread& thread, uint32_t frameIndex, std::vector<Frame>& rows, const RowStyle& style) {
@@ -41,7 +44,12 @@ bool AppendFrameRow(lldb::SBThread& thread, uint32_t frameIndex, std::vector<Fra
         specValid = spec.IsValid();
         if (specValid) {
             row.file = FileSpecToPath(spec);
-            if (style.logLineEntry) LogLineEntryFilespec(style.label, static_cast<int>(frameIndex), spec, row.file);
+            if (style.logLineEntry) {
+                LogLineEntryFilespec(style.label, static_cast<int>(frameIndex), spec, row.file);
+                if (style.kept != nullptr) {
+                    style.kept->push_back({style.label, static_cast<int>(frameIndex), spec, row.file});
+                }
+            }
             if (const char* name = spec.GetFilename()) row.filename = name;
         }
     }
@@ -55,12 +63,14 @@ bool AppendLldbFrameRow(lldb::SBThread& thread, uint32_t frameIndex, std::vector
 }
 
 bool AppendGetThreadsFrameRow(lldb::SBThread& thread, uint32_t threadPosition, uint32_t frameIndex,
-                              std::vector<Frame>& rows) {
-    return AppendFrameRow(thread, frameIndex, rows, {"getThreads", threadPosition == 0 && frameIndex <= 2, false});
+                              std::vector<Frame>& rows, std::vector<SourcePathLine>* kept) {
+    return AppendFrameRow(thread, frameIndex, rows,
+                          {"getThreads", threadPosition == 0 && frameIndex <= 2, false, kept});
 }
 
-bool AppendGetFramesRow(lldb::SBThread& thread, uint32_t frameIndex, std::vector<Frame>& rows) {
-    return AppendFrameRow(thread, frameIndex, rows, {"getFrames", frameIndex <= 2, false});
+bool AppendGetFramesRow(lldb::SBThread& thread, uint32_t frameIndex, std::vector<Frame>& rows,
+                        std::vector<SourcePathLine>* kept) {
+    return AppendFrameRow(thread, frameIndex, rows, {"getFrames", frameIndex <= 2, false, kept});
 }
 
 // Collects up to `cap` rows from the top and probes one frame past the cap, so the
@@ -84,11 +94,31 @@ void FillThreadMetadataFromSbThread(lldb::SBThread& thread, Thread& out) {
     out.stopReason = out.stopInfo.reason;
 }
 
-std::vector<Thread> CollectProcessThreads(lldb::SBProcess process, uint32_t maxFramesPerThread, uint32_t maxThreads) {
+void ReplayLines(const std::vector<SourcePathLine>& lines) {
+    for (const SourcePathLine& line : lines) LogLineEntryFilespec(line.tag, line.index, line.spec, line.path);
+}
+
+StopStamp StampOfStop(DebugEngine::Impl& impl) { return ReadStopStamp(impl.process, impl.stateGeneration.load()); }
+
+void LogThreadsDone(const Stopwatch& start, size_t threads, uint32_t maxFramesPerThread, uint32_t maxThreads) {
+    LogFlow("[ENGINE_FLOW][getThreads] -> threads=%zu\n", threads);
+    LogStepTiming("CollectProcessThreads", start);
+    if (LogChannelOn(LogChannel::StepTiming)) {
+        LogWrite("[TIMING][step] CollectProcessThreads threads=%zu maxFramesPerThread=%u maxThreads=%u\n", threads,
+                 maxFramesPerThread, maxThreads);
+        LogFlush();
+    }
+}
+
+// `numThreads` and `kept` (may be null) receive the process's thread count and the
+// "[SOURCE_PATH]" lines written.
+std::vector<Thread> CollectProcessThreads(lldb::SBProcess process, uint32_t maxFramesPerThread, uint32_t maxThreads,
+                                          uint32_t* numThreads, std::vector<SourcePathLine>* kept) {
     const Stopwatch start;
     std::vector<Thread> result;
     if (!process.IsValid()) return result;
     const uint32_t n = process.GetNumThreads();
+    if (numThreads != nullptr) *numThreads = n;
     LogFlow("[ENGINE_FLOW][getThreads] numThreads=%u maxFramesPerThread=%u maxThreads=%u\n", n, maxFramesPerThread,
             maxThreads);
     const uint32_t visited = (maxThreads != 0 && maxThreads < n) ? maxThreads : n;
@@ -100,24 +130,49 @@ std::vector<Thread> CollectProcessThreads(lldb::SBProcess process, uint32_t maxF
         FillThreadMetadataFromSbThread(sbThread, thread);
         if (maxFramesPerThread != 0) {
             thread.framesTruncated = AppendCappedRows(sbThread, maxFramesPerThread, thread.frames, [&](uint32_t i) {
-                return AppendGetThreadsFrameRow(sbThread, position, i, thread.frames);
+                return AppendGetThreadsFrameRow(sbThread, position, i, thread.frames, kept);
             });
             thread.totalFrameCount = thread.framesTruncated ? 0 : static_cast<int32_t>(thread.frames.size());
         } else {
             const uint32_t count = sbThread.GetNumFrames();
             thread.totalFrameCount = static_cast<int32_t>(count);
             thread.frames.reserve(count);
-            for (uint32_t i = 0; i < count; ++i) AppendGetThreadsFrameRow(sbThread, position, i, thread.frames);
+            for (uint32_t i = 0; i < count; ++i) AppendGetThreadsFrameRow(sbThread, position, i, thread.frames, kept);
         }
         result.push_back(std::move(thread));
     }
-    LogFlow("[ENGINE_FLOW][getThreads] -> threads=%zu\n", result.size());
-    LogStepTiming("CollectProcessThreads", start);
-    if (LogChannelOn(LogChannel::StepTiming)) {
-        LogWrite("[TIMING][step] CollectProcessThreads threads=%zu maxFramesPerThread=%u maxThreads=%u\n",
-                 result.size(), maxFramesPerThread, maxThreads);
-        LogFlush();
+    LogThreadsDone(start, result.size(), maxFramesPerThread, maxThreads);
+    return result;
+}
+
+// The listing of the current stop: read once, then served again with the same lines
+// written, until the process moves or an operation may have changed it.
+std::vector<Thread> ThreadsOfStop(DebugEngine::Impl& impl, uint32_t maxFramesPerThread, uint32_t maxThreads) {
+    if (!impl.process.IsValid()) return {};
+    const Stopwatch start;
+    const StopStamp stamp = StampOfStop(impl);
+    ThreadsView view;
+    bool kept = false;
+    {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        if (const ThreadsView* found = impl.stopViews.FindThreads(stamp, maxFramesPerThread, maxThreads)) {
+            view = *found;
+            kept = true;
+        }
     }
+    if (kept) {
+        LogFlow("[ENGINE_FLOW][getThreads] numThreads=%u maxFramesPerThread=%u maxThreads=%u\n", view.numThreads,
+                maxFramesPerThread, maxThreads);
+        ReplayLines(view.lines);
+        LogThreadsDone(start, view.threads.size(), maxFramesPerThread, maxThreads);
+        return std::move(view.threads);
+    }
+    view.maxFramesPerThread = maxFramesPerThread;
+    view.maxThreads = maxThreads;
+    view.threads = CollectProcessThreads(impl.process, maxFramesPerThread, maxThreads, &view.numThreads, &view.lines);
+    std::vector<Thread> result = view.threads;
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    impl.stopViews.StoreThreads(stamp, std::move(view));
     return result;
 }
 
@@ -150,13 +205,13 @@ void FillFramesFromThread(lldb::SBThread& thread, std::vector<Frame>& frames, ui
     }
 }
 
-std::vector<Thread> DebugEngine::GetThreads() const { return CollectProcessThreads(impl->process, 3, 0); }
+std::vector<Thread> DebugEngine::GetThreads() const { return ThreadsOfStop(*impl, 3, 0); }
 
 std::vector<Thread> DebugEngine::GetThreadsPreview(uint32_t maxThreads) const {
-    return CollectProcessThreads(impl->process, 3, maxThreads);
+    return ThreadsOfStop(*impl, 3, maxThreads);
 }
 
-std::vector<Thread> DebugEngine::GetThreadsFull() const { return CollectProcessThreads(impl->process, 0, 0); }
+std::vector<Thread> DebugEngine::GetThreadsFull() const { return ThreadsOfStop(*impl, 0, 0); }
 
 std::vector<Frame> DebugEngine::GetFrames(ThreadPosition position) const {
     std::vector<Frame> rows;
@@ -166,11 +221,27 @@ std::vector<Frame> DebugEngine::GetFrames(ThreadPosition position) const {
         LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d -> invalid thread\n", position.value);
         return rows;
     }
-    const uint32_t n = thread.GetNumFrames();
-    rows.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) AppendGetFramesRow(thread, i, rows);
+    const uint64_t threadId = thread.GetThreadID();
+    const StopStamp stamp = StampOfStop(*impl);
+    FramesView view;
+    {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        if (const FramesView* found = impl->stopViews.FindFrames(stamp, threadId)) view = *found;
+    }
+    if (!view.frames.empty()) {
+        ReplayLines(view.lines);
+        rows = std::move(view.frames);
+    } else {
+        view.lines.clear();
+        const uint32_t n = thread.GetNumFrames();
+        view.frames.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) AppendGetFramesRow(thread, i, view.frames, &view.lines);
+        rows = view.frames;
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        impl->stopViews.StoreFrames(stamp, threadId, std::move(view));
+    }
     LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d lldb_tid=%llu -> frames=%zu\n", position.value,
-            static_cast<unsigned long long>(thread.GetThreadID()), rows.size());
+            static_cast<unsigned long long>(threadId), rows.size());
     return rows;
 }
 

@@ -40,6 +40,7 @@ bool LldbDebugKotlinTypeResolve() { return EnvFlag("LLDB_DEBUG_KOTLIN_TYPE_RESOL
 bool LldbKotlinRuntimeTypeEnabled() { return EnvOffSwitch("LLDB_KOTLIN_RUNTIME_TYPE"); }
 bool LldbKotlinMemoryFqcnEnabled() { return EnvOffSwitch("LLDB_KOTLIN_MEMORY_FQCN"); }
 bool LldbKotlinMemoryFieldsEnabled() { return EnvOffSwitch("LLDB_KOTLIN_MEMORY_FIELDS"); }
+bool LldbDebugNoFrameLayouts() { return EnvFlag("LLDB_DEBUG_NO_FRAME_LAYOUTS"); }
 
 void SetProcessEnv(const char* name, const char* value) {
 #ifdef _WIN32

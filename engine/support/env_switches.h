@@ -28,6 +28,8 @@ bool LldbDebugKotlinTypeResolve();
 bool LldbKotlinRuntimeTypeEnabled();
 bool LldbKotlinMemoryFqcnEnabled();
 bool LldbKotlinMemoryFieldsEnabled();
+// LLDB_DEBUG_NO_FRAME_LAYOUTS: filter every frame variable list in full, as if its pc were new.
+bool LldbDebugNoFrameLayouts();
 
 // Sets one variable in the host process environment, overwriting.
 void SetProcessEnv(const char* name, const char* value);

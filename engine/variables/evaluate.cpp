@@ -55,13 +55,17 @@ EvalResult EvaluateOnThread(lldb::SBThread thread, int32_t frameIndex, const std
 EvalResult DebugEngine::Evaluate(PositionOrSelected threadArgument, int32_t frameIndex, const std::string& expression) {
     lldb::SBProcess process = impl->process;
     if (!process.IsValid()) return NoProcess();
-    return EvaluateOnThread(PickThreadZeroMeansSelected(process, threadArgument), frameIndex, expression);
+    EvalResult result = EvaluateOnThread(PickThreadZeroMeansSelected(process, threadArgument), frameIndex, expression);
+    ++impl->stateGeneration;  // an expression may write memory or registers without a stop
+    return result;
 }
 
 EvalResult DebugEngine::Evaluate(ThreadPosition position, int32_t frameIndex, const std::string& expression) {
     lldb::SBProcess process = impl->process;
     if (!process.IsValid()) return NoProcess();
-    return EvaluateOnThread(ThreadAtPosition(process, position), frameIndex, expression);
+    EvalResult result = EvaluateOnThread(ThreadAtPosition(process, position), frameIndex, expression);
+    ++impl->stateGeneration;
+    return result;
 }
 
 }  // namespace lldb_debug

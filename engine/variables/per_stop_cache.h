@@ -20,19 +20,20 @@ struct FrameVariableKey {
     }
 };
 
-template <typename Value>
+// `Stamp` names a stop (anything with ==).
+template <typename Value, typename Stamp = uint64_t>
 class PerStopCache {
 public:
     static constexpr size_t kMaxEntries = 4096;
 
     // The entry for key at stop stopId, or nullptr. A new stop id empties the cache.
-    const Value* Find(uint64_t stopId, const FrameVariableKey& key) {
+    const Value* Find(const Stamp& stopId, const FrameVariableKey& key) {
         if (!Current(stopId)) return nullptr;
         auto it = entries_.find(key);
         return it == entries_.end() ? nullptr : &it->second;
     }
 
-    void Store(uint64_t stopId, const FrameVariableKey& key, const Value& value) {
+    void Store(const Stamp& stopId, const FrameVariableKey& key, const Value& value) {
         Current(stopId);
         if (entries_.size() >= kMaxEntries) entries_.clear();
         entries_[key] = value;
@@ -47,7 +48,7 @@ public:
 
 private:
     // True when the entries belong to stopId; otherwise forgets them and adopts it.
-    bool Current(uint64_t stopId) {
+    bool Current(const Stamp& stopId) {
         if (hasStop_ && stopId_ == stopId) return true;
         entries_.clear();
         stopId_ = stopId;
@@ -56,7 +57,7 @@ private:
     }
 
     std::map<FrameVariableKey, Value> entries_;
-    uint64_t stopId_ = 0;
+    Stamp stopId_{};
     bool hasStop_ = false;
 };
 

@@ -71,12 +71,17 @@ StopPosition ReadStopPosition(lldb::SBFrame& frame) {
 
 bool ReachedBySourceOrder(const StopPosition& stop, lldb::SBValue& value) {
     if (!stop.valid) return true;
+    lldb::SBDeclaration declaration = value.GetDeclaration();
+    return ReachedBySourceOrder(stop, declaration);
+}
+
+bool ReachedBySourceOrder(const StopPosition& stop, lldb::SBDeclaration& declaration) {
+    if (!stop.valid) return true;
     // An invalid declaration and one in another file are both reached whatever its
     // line says, so the order of lines decides first and the validity and the files
     // (four more LLDB calls) are looked at only when it says no. An invalid
     // declaration reports line 0 or a line that is not used: either way the lines
     // cannot make it reached wrongly. The column matters only on the stop line.
-    lldb::SBDeclaration declaration = value.GetDeclaration();
     SourceOrderInputs in;
     in.lineEntryValid = true;
     in.declarationValid = true;

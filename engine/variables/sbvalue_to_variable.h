@@ -48,6 +48,8 @@ struct StopPosition {
 };
 StopPosition ReadStopPosition(lldb::SBFrame& frame);
 bool ReachedBySourceOrder(const StopPosition& stop, lldb::SBValue& value);
+// The same with the variable's declaration already read.
+bool ReachedBySourceOrder(const StopPosition& stop, lldb::SBDeclaration& declaration);
 ValueType ValueTypeFromLldb(int lldbValueType);
 
 }  // namespace lldb_debug
