@@ -3,6 +3,7 @@
 # (BUILD_DIR, default ./build) under -Xcheck:jni and prints its figures:
 #   tools/soak.sh letgo 100        continue-then-detach/destroy sessions, both interfaces
 #   tools/soak.sh cycles 1000      attach/detach cycles with fds, threads and RSS every 100
+#   tools/soak.sh conditions 300   detach and destroy while three hot conditional breakpoints fire
 #   tools/soak.sh fuzz 5000 42     seeded random native calls on two engines (replay with the same seed)
 #   SOAK_MINUTES=30 tools/soak.sh fuzz 2000 42
 #                                  fuzz runs with seeds 42, 43, ... until the minutes are up, each in a

@@ -11,6 +11,7 @@ import java.util.concurrent.TimeUnit;
 
 import lldb.debug.LldbDebugEngine;
 import org.qzt.kmp.tools.ohos.debugger.cli.Debuggee;
+import org.qzt.kmp.tools.ohos.debugger.jni.BreakpointInfo;
 import org.qzt.kmp.tools.ohos.debugger.jni.LLDBNativeWrapper;
 import org.qzt.kmp.tools.ohos.debugger.testsupport.DebugFixture;
 import org.qzt.kmp.tools.ohos.debugger.testsupport.ProcStatus;
@@ -23,6 +24,8 @@ import org.qzt.kmp.tools.ohos.debugger.testsupport.RunControlTarget;
  * breakpoints, through both interfaces; every debuggee must run on untraced.</li>
  * <li>{@code cycles N}: N attach/continue/detach cycles on one debuggee, printing the host's open file
  * descriptors, threads and resident memory every 100 cycles.</li>
+ * <li>{@code conditions N}: N sessions each of detach and of destroy while three hot breakpoints fire,
+ * with conditions that are never true and without conditions; every debuggee must run on untraced.</li>
  * <li>{@code fuzz N SEED}: on each of two live engines, driven by threads of their own, N natives of
  * both interfaces, chosen and fed (valid, stale and hostile arguments) by a random sequence from SEED,
  * with waits for events and engine restarts among them, each under a watchdog. The same seed replays
@@ -48,11 +51,14 @@ public final class Soak {
                 case "cycles":
                     cycles(fixture, Integer.parseInt(args[1]));
                     break;
+                case "conditions":
+                    conditions(fixture, Integer.parseInt(args[1]));
+                    break;
                 case "fuzz":
                     fuzz(fixture, Integer.parseInt(args[1]), Long.parseLong(args[2]));
                     break;
                 default:
-                    throw new IllegalArgumentException("letgo N | cycles N | fuzz N SEED");
+                    throw new IllegalArgumentException("letgo N | cycles N | conditions N | fuzz N SEED");
             }
         } finally {
             fixture.afterEach(null);
@@ -143,6 +149,53 @@ public final class Soak {
             }
         }
         System.out.println("[cycles] debuggee afterwards: " + ProcStatus.of(debuggee.pid()));
+    }
+
+    /**
+     * LLDB evaluates a breakpoint condition on its private-state thread and resumes by itself when it is
+     * false, so a process with hot conditional breakpoints is never quietly running: the detach or destroy
+     * meets a condition being evaluated at a random point.
+     */
+    private static void conditions(DebugFixture fixture, int sessions) throws Exception {
+        Random random = new Random(sessions);
+        Debuggee debuggee = fixture.debuggee(RunControlTarget.NAME, RunControlTarget.HOT);
+        int[] lines = {RunControlTarget.LEAF_BODY, RunControlTarget.HOT_LOOP, RunControlTarget.HOT_AFTER_CALL};
+        int failures = 0;
+        long start = System.nanoTime();
+        for (String how : List.of("detach-conditions", "destroy-conditions", "detach-plain", "destroy-plain")) {
+            long slowestMs = 0;
+            for (int i = 0; i < sessions; i++) {
+                long engine = fixture.attachedEngine(debuggee);
+                for (int line : lines) {
+                    BreakpointInfo bp = LLDBNativeWrapper.setBreakpoint(engine, 0, RunControlTarget.SOURCE, line);
+                    check(bp != null && bp.breakpointId > 0, "setBreakpoint " + line);
+                    if (how.endsWith("conditions")) {
+                        check(LLDBNativeWrapper.setBreakpointCondition(engine, 0, bp.breakpointId, "hot_count < 0"),
+                                "setBreakpointCondition");
+                    }
+                }
+                check(LLDBNativeWrapper.continueExecution(engine), "continueExecution");
+                Thread.sleep(random.nextInt(60));
+                long ended = System.nanoTime();
+                if (how.startsWith("detach")) {
+                    check(LLDBNativeWrapper.detachProcess(engine), "detachProcess");
+                }
+                fixture.destroy(engine);
+                slowestMs = Math.max(slowestMs, (System.nanoTime() - ended) / 1_000_000);
+                ProcStatus status = ProcStatus.await(debuggee.pid(), ProcStatus::runsFreely,
+                        java.time.Duration.ofSeconds(3));
+                if (!status.runsFreely()) {
+                    failures++;
+                    System.out.println("[conditions] " + how + " session " + i + ": " + status);
+                    // the next session starts from a running program again
+                    new ProcessBuilder("kill", "-CONT", Long.toString(debuggee.pid())).start().waitFor();
+                }
+            }
+            System.out.println("[conditions] " + how + " x" + sessions + " done, slowest ending " + slowestMs
+                    + " ms; failures so far " + failures + "; " + resources());
+        }
+        System.out.printf("[conditions] %d sessions, %d not running freely afterwards, %.1f s%n", 4 * sessions,
+                failures, (System.nanoTime() - start) / 1e9);
     }
 
     /** Text that is valid, empty, long, or holds surrogates (paired, unpaired) and U+0000. */
