@@ -4,6 +4,7 @@
 #   tools/soak.sh letgo 100        continue-then-detach/destroy sessions, both interfaces
 #   tools/soak.sh cycles 1000      attach/detach cycles with fds, threads and RSS every 100
 #   tools/soak.sh conditions 300   detach and destroy while three hot conditional breakpoints fire
+#   tools/soak.sh endings 5        the IDE JVM ends (exit, halt, SIGKILL) with an engine attached
 #   tools/soak.sh fuzz 5000 42     seeded random native calls on two engines (replay with the same seed)
 #   SOAK_MINUTES=30 tools/soak.sh fuzz 2000 42
 #                                  fuzz runs with seeds 42, 43, ... until the minutes are up, each in a

@@ -13,7 +13,9 @@ import lldb.debug.LldbDebugEngine;
 import org.qzt.kmp.tools.ohos.debugger.cli.Debuggee;
 import org.qzt.kmp.tools.ohos.debugger.jni.BreakpointInfo;
 import org.qzt.kmp.tools.ohos.debugger.jni.LLDBNativeWrapper;
+import org.qzt.kmp.tools.ohos.debugger.testsupport.ChildJvm;
 import org.qzt.kmp.tools.ohos.debugger.testsupport.DebugFixture;
+import org.qzt.kmp.tools.ohos.debugger.testsupport.IdeSession;
 import org.qzt.kmp.tools.ohos.debugger.testsupport.ProcStatus;
 import org.qzt.kmp.tools.ohos.debugger.testsupport.RunControlTarget;
 
@@ -26,6 +28,9 @@ import org.qzt.kmp.tools.ohos.debugger.testsupport.RunControlTarget;
  * descriptors, threads and resident memory every 100 cycles.</li>
  * <li>{@code conditions N}: N sessions each of detach and of destroy while three hot breakpoints fire,
  * with conditions that are never true and without conditions; every debuggee must run on untraced.</li>
+ * <li>{@code endings N}: N times each way an IDE's JVM can end with an engine attached and a 50 Hz
+ * breakpoint (System.exit, Runtime.halt, SIGKILL; program stopped at the attach or running), each in a
+ * child JVM; prints how often the program was left running freely, stopped, traced or dead.</li>
  * <li>{@code fuzz N SEED}: on each of two live engines, driven by threads of their own, N natives of
  * both interfaces, chosen and fed (valid, stale and hostile arguments) by a random sequence from SEED,
  * with waits for events and engine restarts among them, each under a watchdog. The same seed replays
@@ -54,11 +59,14 @@ public final class Soak {
                 case "conditions":
                     conditions(fixture, Integer.parseInt(args[1]));
                     break;
+                case "endings":
+                    endings(fixture, Integer.parseInt(args[1]));
+                    break;
                 case "fuzz":
                     fuzz(fixture, Integer.parseInt(args[1]), Long.parseLong(args[2]));
                     break;
                 default:
-                    throw new IllegalArgumentException("letgo N | cycles N | conditions N | fuzz N SEED");
+                    throw new IllegalArgumentException("letgo N | cycles N | conditions N | endings N | fuzz N SEED");
             }
         } finally {
             fixture.afterEach(null);
@@ -198,6 +206,38 @@ public final class Soak {
                 failures, (System.nanoTime() - start) / 1e9);
     }
 
+    private static void endings(DebugFixture fixture, int rounds) throws Exception {
+        for (String ending : List.of("exit", "halt", "kill")) {
+            for (String program : List.of("stopped", "running")) {
+                java.util.Map<String, Integer> outcomes = new java.util.TreeMap<>();
+                for (int i = 0; i < rounds; i++) {
+                    Debuggee debuggee = fixture.debuggee(RunControlTarget.NAME, RunControlTarget.PACED);
+                    ChildJvm child = ChildJvm.run(IdeSession.class, java.util.Map.of(), fixture.platform().connectUrl(),
+                            Long.toString(debuggee.pid()), "wrapper", program, ending);
+                    String outcome;
+                    if (!child.stdout.contains(IdeSession.READY)) {
+                        outcome = "session failed";
+                    } else {
+                        try {
+                            ProcStatus.await(debuggee.pid(), ProcStatus::runsFreely, java.time.Duration.ofSeconds(5));
+                            Thread.sleep(200);  // ten rounds of the paced loop: a trap left behind fires
+                            ProcStatus status = ProcStatus.of(debuggee.pid());
+                            outcome = status.runsFreely() ? "runs freely" : status.toString();
+                        } catch (IOException gone) {
+                            outcome = "dead";
+                        }
+                        if (!debuggee.isAlive()) {
+                            outcome = "dead";
+                        }
+                    }
+                    outcomes.merge(outcome, 1, Integer::sum);
+                    debuggee.close();
+                }
+                System.out.println("[endings] " + ending + ", program " + program + ": " + outcomes);
+            }
+        }
+    }
+
     /** Text that is valid, empty, long, or holds surrogates (paired, unpaired) and U+0000. */
     private static String text(Random random) {
         switch (random.nextInt(7)) {
@@ -295,7 +335,7 @@ public final class Soak {
 
         private void run() {
             try {
-                long live = watched("attach", () -> hotSession(fixture, debuggee, false));
+                long live = watched("attach", this::session);
                 for (int i = 0; i < calls; i++) {
                     if (random.nextInt(60) == 0) {
                         live = restart(i, live);
@@ -332,6 +372,10 @@ public final class Soak {
         /** Destroys {@code engine} through one interface or the other and attaches a fresh one. */
         private long restart(int i, long engine) throws Exception {
             boolean legacy = random.nextBoolean();
+            if (random.nextBoolean()) {
+                // resumed, and the stop that follows is left for nobody to take
+                watched(i + ": continueExecution before restart", () -> LLDBNativeWrapper.continueExecution(engine));
+            }
             String label = i + ": restart by " + (legacy ? "nDestroy" : "destroyDebugger") + " of " + engine;
             long started = System.nanoTime();
             watched(label, () -> {
@@ -347,7 +391,21 @@ public final class Soak {
                 System.out.println("[fuzz] SLOW DESTROY: " + label + " took " + ms + " ms");
             }
             restarts++;
-            return watched(i + ": attach after restart", () -> hotSession(fixture, debuggee, false));
+            return watched(i + ": attach after restart", this::session);
+        }
+
+        /**
+         * The two hot breakpoints and a third with a condition that LLDB evaluates at every hit, true at
+         * every other one or never.
+         */
+        private long session() throws IOException {
+            long engine = hotSession(fixture, debuggee, false);
+            BreakpointInfo bp = LLDBNativeWrapper.setBreakpoint(engine, 0, RunControlTarget.SOURCE,
+                    RunControlTarget.HOT_AFTER_CALL);
+            check(bp != null && bp.valid, "setBreakpoint");
+            LLDBNativeWrapper.setBreakpointCondition(engine, 0, bp.breakpointId,
+                    random.nextBoolean() ? "hot_count % 2 == 0" : "hot_count < 0");
+            return engine;
         }
 
         private <T> T watched(String label, Callable<T> call) throws Exception {
