@@ -98,7 +98,10 @@ bool DebugEngine::Detach() {
             lldb::SBPlatform platform = impl->platform.IsValid() && impl->platform.IsConnected()
                                             ? impl->platform
                                             : impl->debugger.GetSelectedPlatform();
-            ReleasePendingStop(platform, pid);
+            if (!ReleasePendingStop(platform, pid)) {
+                LogFlow("[ENGINE_FLOW][detach] WARN could not send SIGCONT to pid %llu after the detach\n",
+                        static_cast<unsigned long long>(pid));
+            }
         }
     }
     impl->process = lldb::SBProcess();
