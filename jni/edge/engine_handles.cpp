@@ -46,8 +46,8 @@ jlong CreateEngine(const lldb_debug::EnvPairs* pairs) {
     auto engine = std::make_unique<lldb_debug::DebugEngine>();
     if (pairs != nullptr && !pairs->empty()) engine->SetEnvironmentVariables(*pairs);
     const jlong handle = static_cast<jlong>(reinterpret_cast<intptr_t>(engine.get()));
-    EngineRef ref(engine.get(), DeleteWithinBudget);
-    engine.release();  // owned by `ref` from here, even if the insertion below throws
+    // A shared_ptr that cannot allocate its control block deletes the engine itself.
+    EngineRef ref(engine.release(), DeleteWithinBudget);
     std::lock_guard<std::mutex> lock(g_liveMutex);
     LiveEngines().emplace(handle, std::move(ref));
     return handle;
