@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "breakpoints/breakpoint_suspension.h"
 #include "session/engine_impl.h"
 #include "support/env_switches.h"
 #include "support/log.h"
 #include "session/process_rest.h"
 #include "session/python_home.h"
 #include "session/python_symbols.h"
+#include "session/stop_signal_release.h"
 
 namespace lldb_debug {
 namespace {
@@ -75,6 +77,14 @@ void DebugEngine::EmitEvent(const DebugEvent& event) {
 bool DebugEngine::Detach() {
     if (!impl->process.IsValid()) return false;
     ClearFrameVariablesPageCache();  // the cached values belong to this process
+    // The breakpoints come out first, whatever the process is doing. A hot
+    // breakpoint with a condition keeps LLDB's private-state thread evaluating it
+    // and resuming the process by itself, so an interrupt finds no quiet moment
+    // and a detach could meet that thread mid-stop (a crash inside LLDB). Without
+    // traps the process runs plainly, and none is left behind in its code if the
+    // detach below fails half-way.
+    lldb::SBTarget target = impl->process.GetTarget();
+    const std::vector<lldb::break_id_t> suspended = SuspendBreakpoints(target);
     // Detaching while LLDB still handles a stop (a breakpoint hit just after a
     // resume, say) races its stop processing against the teardown of threads and
     // breakpoint sites and can crash the host. So the process is first brought to
@@ -84,10 +94,22 @@ bool DebugEngine::Detach() {
         LogFlow("[ENGINE_FLOW][detach] WARN process did not come to rest in %dms\n", kDetachRestBudgetMs);
     }
     if (rest != RestOutcome::Gone) {
+        const lldb::pid_t pid = impl->process.GetProcessID();
         lldb::SBError error = impl->process.Detach();
-        if (error.Fail()) impl->process.Destroy();
+        if (error.Fail()) {
+            impl->process.Destroy();
+        } else {
+            lldb::SBPlatform platform = impl->platform.IsValid() && impl->platform.IsConnected()
+                                            ? impl->platform
+                                            : impl->debugger.GetSelectedPlatform();
+            if (!ReleasePendingStop(platform, pid)) {
+                LogFlow("[ENGINE_FLOW][detach] WARN could not send SIGCONT to pid %llu after the detach\n",
+                        static_cast<unsigned long long>(pid));
+            }
+        }
     }
     impl->process = lldb::SBProcess();
+    RestoreBreakpoints(target, suspended);  // they are the session's, for the next attach
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <jni.h>
 
+#include <atomic>
 #include <memory>
 
 #include "debug_engine.h"
@@ -11,7 +12,9 @@
 namespace nativescope {
 
 // The engine that the natives without an engine argument work on (0: none).
-extern jlong g_specEngineHandle;
+// Atomic: one thread may record it while another waits for events or reads
+// a frame through it; each reader loads it once and works with that value.
+extern std::atomic<jlong> g_specEngineHandle;
 
 // Engines are only reached through handles that initDebugger/nCreate handed out
 // and that were not destroyed since: anything else (0, stale, garbage) is refused
@@ -26,7 +29,17 @@ EngineRef LiveEngine(jlong handle);
 // holds it any more; false when the handle is unknown.
 bool DestroyEngine(jlong handle);
 
-// The current engine when it is still alive, else null.
-EngineRef CurrentEngine();
+// Detaches every live engine from its process (breakpoints out, the process
+// left running), all at once and within a bounded time, for the host process
+// ending or the library going away. The engines stay alive. Returns how many.
+size_t DetachAllEngines();
+
+// The current engine when it is still alive, else null; `handle` receives the
+// handle it was found under.
+EngineRef CurrentEngine(jlong& handle);
+
+// Clears the current engine if it is `handle`, leaving any other engine that
+// another thread recorded meanwhile in place.
+void ForgetCurrentEngine(jlong handle);
 
 }  // namespace nativescope

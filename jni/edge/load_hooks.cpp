@@ -1,5 +1,6 @@
 // JNI_OnLoad records the VM and looks up every Java class the natives use;
-// JNI_OnUnload shuts LLDB down and drops those classes.
+// JNI_OnUnload lets every debugged process go, shuts LLDB down and drops those
+// classes.
 #include "edge/load_hooks.h"
 
 #include "debug_engine.h"
@@ -30,7 +31,12 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 }
 
 JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void*) {
-    GuardedVoid([] { ::TerminateLldb(); });
+    // Engines Java never destroyed still trace their processes; shutting LLDB
+    // down under them would leave breakpoint traps in the programs' code.
+    GuardedVoid([] {
+        DetachAllEngines();
+        ::TerminateLldb();
+    });
     JNIEnv* env = nullptr;
     if (vm != nullptr && vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) env = nullptr;
     GuardedVoid([env] {

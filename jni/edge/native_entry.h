@@ -8,6 +8,7 @@
 
 #include <jni.h>
 
+#include <type_traits>
 #include <utility>
 
 #include "core/current_engine_policy.h"
@@ -40,6 +41,15 @@ void GuardedVoid(Body&& body) noexcept {
     }
 }
 
+// Applies `next(current)` to the current engine as one atomic step, so that a
+// concurrent change by another thread is never overwritten with a stale value.
+template <typename Next>
+void RecordCurrentEngine(Next&& next) {
+    jlong current = g_specEngineHandle.load();
+    while (!g_specEngineHandle.compare_exchange_weak(current, next(current))) {
+    }
+}
+
 // A native on the engine named by `handle`: `call(engine)` runs only when the
 // handle names a live engine; otherwise `refused()` runs and the native answers
 // `failure`.
@@ -47,13 +57,17 @@ template <typename R, typename Call, typename Refused>
 R EngineNative(jlong handle, CurrentEnginePolicy policy, R failure, Call&& call, Refused&& refused) noexcept {
     return Guarded<R>(failure, [&]() -> R {
         const EngineRef engine = LiveEngine(handle);
-        g_specEngineHandle = CurrentEngineOnEntry(policy, g_specEngineHandle, handle, engine != nullptr);
+        RecordCurrentEngine([&](int64_t current) {
+            return CurrentEngineOnEntry(policy, current, handle, engine != nullptr);
+        });
         if (engine == nullptr) {
             refused();
             return failure;
         }
         const R result = call(*engine);
-        g_specEngineHandle = CurrentEngineOnReturn(policy, g_specEngineHandle, handle, result != failure);
+        RecordCurrentEngine([&](int64_t current) {
+            return CurrentEngineOnReturn(policy, current, handle, result != failure);
+        });
         return result;
     });
 }
@@ -72,12 +86,20 @@ void EngineVoidNative(jlong handle, Call&& call) noexcept {
 }
 
 // A native of the newer interface without an engine argument: it works on the
-// current engine and answers `failure` when there is none.
+// current engine and answers `failure` when there is none. A call that also
+// takes a handle gets the one the engine was found under (the current engine
+// may change on another thread meanwhile).
 template <typename R, typename Call>
 R CurrentEngineNative(R failure, Call&& call) noexcept {
     return Guarded<R>(failure, [&]() -> R {
-        const EngineRef engine = CurrentEngine();
-        return engine != nullptr ? call(*engine) : failure;
+        jlong handle = 0;
+        const EngineRef engine = CurrentEngine(handle);
+        if (engine == nullptr) return failure;
+        if constexpr (std::is_invocable_v<Call, lldb_debug::DebugEngine&, jlong>) {
+            return call(*engine, handle);
+        } else {
+            return call(*engine);
+        }
     });
 }
 

@@ -94,7 +94,7 @@ JNIEXPORT void JNICALL WRAPPER_NATIVE(destroyDebugger)(JNIEnv*, jclass, jlong ha
         // Bookkeeping needs no live engine, so a handle already destroyed through
         // the older interface still gets its value handles released here.
         ValueHandles().ReleaseEngine(handle);
-        if (g_specEngineHandle == handle) g_specEngineHandle = 0;
+        ForgetCurrentEngine(handle);
         DestroyEngine(handle);
     });
 }

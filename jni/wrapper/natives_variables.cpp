@@ -53,20 +53,20 @@ HandleTarget LookUpValueHandle(jlong valueHandle) {
 extern "C" {
 
 JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getFrameVariables)(JNIEnv* env, jclass, jlong frameHandle) {
-    return CurrentEngineNative<jobjectArray>(nullptr, [&](DebugEngine& engine) -> jobjectArray {
+    return CurrentEngineNative<jobjectArray>(nullptr, [&](DebugEngine& engine, jlong handle) -> jobjectArray {
         const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
         if (!ref.position.IsValid()) return nullptr;
-        return NewJniVariableInfoArray(env, engine.GetVariables(ref.position, ref.frameIndex), g_specEngineHandle);
+        return NewJniVariableInfoArray(env, engine.GetVariables(ref.position, ref.frameIndex), handle);
     });
 }
 
 JNIEXPORT jobject JNICALL WRAPPER_NATIVE(getFrameVariablesPage)(JNIEnv* env, jclass, jlong frameHandle, jint offset,
                                                                jint count) {
-    return CurrentEngineNative<jobject>(nullptr, [&](DebugEngine& engine) -> jobject {
+    return CurrentEngineNative<jobject>(nullptr, [&](DebugEngine& engine, jlong handle) -> jobject {
         const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
         if (!ref.position.IsValid()) return nullptr;
         return CreateFrameVariablesPage(env, engine.GetVariablesPage(ref.position, ref.frameIndex, offset, count),
-                                        g_specEngineHandle);
+                                        handle);
     });
 }
 

@@ -35,7 +35,10 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-enum class Moment { JustResumed, Stopping, Stopped, Running };
+// EvaluatingConditions: running through three hot breakpoints whose conditions
+// are never true, so LLDB's private-state thread evaluates one and resumes by
+// itself all the time and never reports a stop.
+enum class Moment { JustResumed, Stopping, Stopped, Running, EvaluatingConditions };
 enum class LetGo { Detach, DestroyEngine };
 
 struct TeardownCase {
@@ -54,8 +57,11 @@ TEST_P(Teardown, LeavesTheDebuggeeRunningFree) {
         ASSERT_TRUE(s.attached()) << s.result.errorMessage;
         DebugEngine& e = *s.engine;
         // Two hot breakpoints: one is hit within microseconds of any resume.
-        ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotLoop, "", {}).valid);
-        ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kLeafBody, "", {}).valid);
+        const bool conditional = c.moment == Moment::EvaluatingConditions;
+        const std::string never = conditional ? "hot_count < 0" : "";
+        ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotLoop, never, {}).valid);
+        ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kLeafBody, never, {}).valid);
+        if (conditional) ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotAfterCall, never, {}).valid);
         DebugEvent ev;
         switch (c.moment) {
             case Moment::JustResumed:
@@ -74,10 +80,16 @@ TEST_P(Teardown, LeavesTheDebuggeeRunningFree) {
                 e.RemoveBreakpoint(2);
                 ASSERT_TRUE(ContinueUntilRunning(e));
                 break;
+            case Moment::EvaluatingConditions:
+                ASSERT_TRUE(e.ContinueProcess());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20 * round));
+                break;
         }
         if (c.how == LetGo::Detach) {
             EXPECT_TRUE(e.Detach());
             EXPECT_FALSE(e.HasProcess());
+            // Taken out of the process for the detach only: they stay the session's.
+            for (const Breakpoint& bp : e.GetBreakpoints()) EXPECT_TRUE(bp.enabled) << "breakpoint " << bp.id;
         } else {
             s.engine.reset();
         }
@@ -92,7 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TeardownCase{"detach while stopping", Moment::Stopping, LetGo::Detach, 3},
                       TeardownCase{"destroy while stopping", Moment::Stopping, LetGo::DestroyEngine, 3},
                       TeardownCase{"detach at a breakpoint", Moment::Stopped, LetGo::Detach, 2},
-                      TeardownCase{"detach while running", Moment::Running, LetGo::Detach, 2}),
+                      TeardownCase{"detach while running", Moment::Running, LetGo::Detach, 2},
+                      TeardownCase{"detach while conditions are evaluated", Moment::EvaluatingConditions,
+                                   LetGo::Detach, 5},
+                      TeardownCase{"destroy while conditions are evaluated", Moment::EvaluatingConditions,
+                                   LetGo::DestroyEngine, 5}),
     [](const ::testing::TestParamInfo<TeardownCase>& param) {
         std::string name = param.param.label;
         for (char& ch : name) {

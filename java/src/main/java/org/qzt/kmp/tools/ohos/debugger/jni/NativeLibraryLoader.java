@@ -87,6 +87,7 @@ public final class NativeLibraryLoader {
     private static void loadFile(Path file) {
         String path = file.toAbsolutePath().toString();
         System.load(path);
+        ExitDetach.install();
         loaded = true;
         loadedFrom = path;
     }

@@ -23,7 +23,8 @@ import org.junit.jupiter.api.Test;
  * method of the two declaring classes.
  */
 class NativeBindingTest {
-    private static final List<Class<?>> DECLARING_CLASSES = List.of(LLDBNativeWrapper.class, LldbDebugEngine.class);
+    private static final List<Class<?>> DECLARING_CLASSES =
+            List.of(LLDBNativeWrapper.class, LldbDebugEngine.class, ExitDetach.class);
 
     @Test
     void everyExportedSymbolBindsToADeclaredNativeAndBack() throws Exception {

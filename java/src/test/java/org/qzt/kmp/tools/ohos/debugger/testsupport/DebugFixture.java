@@ -6,8 +6,11 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.IOException;
 import java.util.ArrayDeque;
+import java.util.ArrayList;
+import java.util.Collections;
 import java.util.Deque;
 import java.util.LinkedHashSet;
+import java.util.List;
 import java.util.Map;
 import java.util.Set;
 
@@ -33,7 +36,8 @@ public final class DebugFixture implements BeforeEachCallback, AfterEachCallback
 
     private static boolean lldbStarted;
 
-    private final Set<Long> engines = new LinkedHashSet<>();
+    // Synchronized: the soak drives engines of one fixture from several threads.
+    private final Set<Long> engines = Collections.synchronizedSet(new LinkedHashSet<>());
     private final Deque<AutoCloseable> processes = new ArrayDeque<>();
     private LocalPlatform platform;
 
@@ -45,10 +49,14 @@ public final class DebugFixture implements BeforeEachCallback, AfterEachCallback
     @Override
     public void afterEach(ExtensionContext context) throws Exception {
         Exception failure = null;
-        for (long engine : engines) {
+        List<Long> owned;
+        synchronized (engines) {
+            owned = new ArrayList<>(engines);
+            engines.clear();
+        }
+        for (long engine : owned) {
             LLDBNativeWrapper.destroyDebugger(engine);
         }
-        engines.clear();
         while (!processes.isEmpty()) {
             try {
                 processes.removeFirst().close();
@@ -100,7 +108,7 @@ public final class DebugFixture implements BeforeEachCallback, AfterEachCallback
     }
 
     /** The loopback platform of this test, started on first use. */
-    public LocalPlatform platform() throws IOException {
+    public synchronized LocalPlatform platform() throws IOException {
         if (platform == null) {
             platform = LocalPlatform.start();
             processes.addFirst(platform);

@@ -8,6 +8,8 @@ public final class RunControlTarget {
     public static final String HOT = "hot";
     public static final String STACKS = "stacks";
     public static final String THREADS = "threads";
+    /** hot_spot() 50 times a second. */
+    public static final String PACED = "paced";
 
     public static final int LEAF_BODY = 101;
     public static final int HOT_LOOP = 105;
