@@ -61,7 +61,9 @@ TEST_P(Teardown, LeavesTheDebuggeeRunningFree) {
         const std::string never = conditional ? "hot_count < 0" : "";
         ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotLoop, never, {}).valid);
         ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kLeafBody, never, {}).valid);
-        if (conditional) ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotAfterCall, never, {}).valid);
+        if (conditional) {
+            ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotAfterCall, never, {}).valid);
+        }
         DebugEvent ev;
         switch (c.moment) {
             case Moment::JustResumed:
