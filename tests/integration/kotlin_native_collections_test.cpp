@@ -20,17 +20,9 @@ const std::string kEllipsis = "\xE2\x80\xA6";
 class KotlinNativeCollections : public ::testing::TestWithParam<bool> {
 public:
     static void SetUpTestSuite() {
-        shared = new StoppedFixture("kotlin_native", "kotlin_native_formatter.py");
-        if (!shared->StopAt("breakpoint set -f kn_app.c -p \"kn-stop: objects\"")) ADD_FAILURE() << "no stop";
-        std::string out;
-        shared->engine().HandleInterpreterCommand("type category disable default", &out);
+        shared = nativescope_testing::StopKotlinNativeWithoutDefaults("breakpoint set -f kn_app.c -p \"kn-stop: objects\"");
     }
-    static void TearDownTestSuite() {
-        std::string out;
-        shared->engine().HandleInterpreterCommand("type category enable default", &out);
-        delete shared;
-        shared = nullptr;
-    }
+    static void TearDownTestSuite() { nativescope_testing::ReleaseKotlinNativeStop(shared); }
     // The parameter says whether the formatter stand-in's category is on.
     void SetUp() override {
         std::string out;

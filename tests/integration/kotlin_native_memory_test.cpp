@@ -31,18 +31,8 @@ class KotlinNativeStopped : public ::testing::Test {
 public:
     // LLDB's formatters are process-wide: the simple stand-in that other suites load
     // (category "default") is switched off here, so only the real shapes apply.
-    static void SetUpTestSuite() {
-        shared = new StoppedFixture("kotlin_native", "kotlin_native_formatter.py");
-        if (!shared->StopAt(kStop)) ADD_FAILURE() << "could not stop: " << kStop;
-        std::string out;
-        shared->engine().HandleInterpreterCommand("type category disable default", &out);
-    }
-    static void TearDownTestSuite() {
-        std::string out;
-        shared->engine().HandleInterpreterCommand("type category enable default", &out);
-        delete shared;
-        shared = nullptr;
-    }
+    static void SetUpTestSuite() { shared = nativescope_testing::StopKotlinNativeWithoutDefaults(kStop); }
+    static void TearDownTestSuite() { nativescope_testing::ReleaseKotlinNativeStop(shared); }
     static StoppedFixture* shared;
     DebugEngine& engine() { return shared->engine(); }
 };

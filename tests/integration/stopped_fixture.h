@@ -44,4 +44,22 @@ struct StoppedFixture {
     }
 };
 
+// The Kotlin/Native-shaped fixture stopped by `breakpointCommand` with its formatter
+// stand-in, and LLDB's own formatters (category "default") off so that only the
+// runtime's real shapes apply. The release turns them on again.
+inline StoppedFixture* StopKotlinNativeWithoutDefaults(const std::string& breakpointCommand) {
+    auto* shared = new StoppedFixture("kotlin_native", "kotlin_native_formatter.py");
+    if (!shared->StopAt(breakpointCommand)) ADD_FAILURE() << "could not stop: " << breakpointCommand;
+    std::string out;
+    shared->engine().HandleInterpreterCommand("type category disable default", &out);
+    return shared;
+}
+inline void ReleaseKotlinNativeStop(StoppedFixture*& shared) {
+    if (shared == nullptr) return;
+    std::string out;
+    shared->engine().HandleInterpreterCommand("type category enable default", &out);
+    delete shared;
+    shared = nullptr;
+}
+
 }  // namespace nativescope_testing
