@@ -4,7 +4,6 @@
 #include "support/diagnostics.h"
 #include "session/engine_impl.h"
 #include "session/process_rest.h"
-#include "run_control/run_control.h"
 #include "stack/thread_lookup.h"
 
 namespace lldb_debug {
@@ -24,8 +23,10 @@ unsigned long long Tid(const lldb::SBThread& thread) {
     return thread.IsValid() ? static_cast<unsigned long long>(thread.GetThreadID()) : 0ull;
 }
 
-}  // namespace
-
+// Stops a running process and waits up to 5000 ms for it to come to rest, taking
+// its stop events off `listener` (the step's own stop follows through the pump).
+// False when the process is not at rest afterwards: a step cannot start then.
+// `opName` tags the log lines.
 bool EnsureStoppedBeforeStepOps(lldb::SBProcess& process, lldb::SBListener& listener, const char* opName) {
     const Stopwatch start;
     const int state = static_cast<int>(process.GetState());
@@ -53,8 +54,6 @@ bool EnsureStoppedBeforeStepOps(lldb::SBProcess& process, lldb::SBListener& list
     LogStepTiming("EnsureStoppedBeforeStepOps", start);
     return stopped;
 }
-
-namespace {
 
 // Target valid, process adopted from the target and valid.
 bool Prologue(DebugEngine& engine, DebugEngine::Impl& impl) {
