@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "debug_records.h"
-#include "stack/thread_numbers.h"
+#include "thread_numbers.h"
 
 namespace lldb {
 class SBFileSpec;
