@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "debug_records.h"
-#include "stack/thread_numbers.h"
+#include "thread_numbers.h"
 
 namespace lldb {
 class SBFileSpec;
@@ -78,7 +78,6 @@ public:
     bool ContinueProcess(ThreadId threadId);
     bool ContinueProcess();
     bool StopProcess();
-    bool StopProcess(int ignored);
     bool StepOver(ThreadId threadId);
     bool StepOver();
     bool StepInto(ThreadId threadId);
@@ -86,15 +85,12 @@ public:
     bool StepOut(ThreadId threadId);
     bool StepOut();
     bool StepInstructionInto(ThreadId threadId);
-    bool StepInstructionInto();
     bool StepInstructionOver(ThreadId threadId);
-    bool StepInstructionOver();
     bool RunToAddress(uint64_t address, ThreadId threadId);
 
     // ---- events ----
     bool WaitForEvent(int timeoutSeconds, DebugEvent& event);
     bool WaitForStopEvent(int timeoutSeconds);
-    void DrainListenerEvents();
 
     // ---- threads and frames ----
     std::vector<Thread> GetThreads() const;

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kotlin/kotlin_char_text.h"
 #include "kotlin/kotlin_collections.h"
 #include "support/hex_text.h"
-#include "variables/display_formatting.h"
 
 namespace lldb_debug {
 

@@ -4,7 +4,6 @@
 #include "support/diagnostics.h"
 #include "session/engine_impl.h"
 #include "session/process_rest.h"
-#include "run_control/run_control.h"
 #include "stack/thread_lookup.h"
 
 namespace lldb_debug {
@@ -24,8 +23,10 @@ unsigned long long Tid(const lldb::SBThread& thread) {
     return thread.IsValid() ? static_cast<unsigned long long>(thread.GetThreadID()) : 0ull;
 }
 
-}  // namespace
-
+// Stops a running process and waits up to 5000 ms for it to come to rest, taking
+// its stop events off `listener` (the step's own stop follows through the pump).
+// False when the process is not at rest afterwards: a step cannot start then.
+// `opName` tags the log lines.
 bool EnsureStoppedBeforeStepOps(lldb::SBProcess& process, lldb::SBListener& listener, const char* opName) {
     const Stopwatch start;
     const int state = static_cast<int>(process.GetState());
@@ -54,8 +55,6 @@ bool EnsureStoppedBeforeStepOps(lldb::SBProcess& process, lldb::SBListener& list
     return stopped;
 }
 
-namespace {
-
 // Target valid, process adopted from the target and valid.
 bool Prologue(DebugEngine& engine, DebugEngine::Impl& impl) {
     if (!impl.target.IsValid()) return false;
@@ -63,17 +62,24 @@ bool Prologue(DebugEngine& engine, DebugEngine::Impl& impl) {
     return impl.process.IsValid();
 }
 
-// Prologue, stop-before-step and thread choice shared by every step; an invalid
-// result means "do not step".
-lldb::SBThread PrepareStep(DebugEngine& engine, DebugEngine::Impl& impl, const char* opName, ThreadId threadId,
-                           bool* ready) {
-    *ready = Prologue(engine, impl);
-    if (!*ready) return lldb::SBThread();
+// What every step shares: prologue, stop-before-step, thread choice (a named
+// thread is selected), then `step` on that thread. Without a process the step
+// fails quietly; without a thread it writes `noThreadLine` when there is one.
+template <typename StepOnThread>
+bool RunStep(DebugEngine& engine, DebugEngine::Impl& impl, const char* opName, ThreadId threadId,
+             const char* noThreadLine, StepOnThread step) {
+    if (!Prologue(engine, impl)) return false;
+    lldb::SBThread thread;
     // A process that would not stop cannot step; stepping anyway only fails later.
-    if (!EnsureStoppedBeforeStepOps(impl.process, impl.listener, opName)) return lldb::SBThread();
-    lldb::SBThread thread = ResolveSbThreadForStep(impl.process, threadId);
-    if (!threadId.IsNone() && thread.IsValid()) impl.process.SetSelectedThread(thread);
-    return thread;
+    if (EnsureStoppedBeforeStepOps(impl.process, impl.listener, opName)) {
+        thread = ResolveSbThreadForStep(impl.process, threadId);
+        if (!threadId.IsNone() && thread.IsValid()) impl.process.SetSelectedThread(thread);
+    }
+    if (!thread.IsValid()) {
+        if (noThreadLine != nullptr) LogFlow("%s", noThreadLine);
+        return false;
+    }
+    return step(thread);
 }
 
 }  // namespace
@@ -101,69 +107,58 @@ bool DebugEngine::StopProcess() {
     return error.Success();
 }
 
-bool DebugEngine::StopProcess(int) { return StopProcess(); }
-
 bool DebugEngine::StepOver(ThreadId threadId) {
     const Stopwatch start;
     LogFlow("[ENGINE_FLOW][stepOver] threadId_arg=%lld (GetThreadByID vs selected)\n",
             static_cast<long long>(threadId.value));
-    bool ready = false;
-    lldb::SBThread thread = PrepareStep(*this, *impl, "stepOver", threadId, &ready);
-    if (!ready) return false;
-    if (!thread.IsValid()) {
-        LogFlow("[ENGINE_FLOW][stepOver] FAIL no valid SBThread after resolve\n");
-        return false;
-    }
-    lldb::SBError error;
-    thread.StepOver(kOnlyDuringStepping, error);
-    LogFlow("[ENGINE_FLOW][stepOver] ok=%d lldb_tid=%llu err=%s\n", error.Success() ? 1 : 0, Tid(thread),
-            ErrorText(error));
-    LogStepTiming("StepOver", start);
-    return error.Success();
+    return RunStep(*this, *impl, "stepOver", threadId, "[ENGINE_FLOW][stepOver] FAIL no valid SBThread after resolve\n",
+                   [&](lldb::SBThread& thread) {
+        lldb::SBError error;
+        thread.StepOver(kOnlyDuringStepping, error);
+        LogFlow("[ENGINE_FLOW][stepOver] ok=%d lldb_tid=%llu err=%s\n", error.Success() ? 1 : 0, Tid(thread),
+                ErrorText(error));
+        LogStepTiming("StepOver", start);
+        return error.Success();
+    });
 }
 
+// The legacy interface steps without naming a thread: the selected one, else position 0.
 bool DebugEngine::StepOver() { return StepOver(ThreadId()); }
 
 bool DebugEngine::StepInto(ThreadId threadId) {
     const Stopwatch start;
     LogFlow("[ENGINE_FLOW][stepInto] threadId_arg=%lld -> resolve thread then StepInto\n",
             static_cast<long long>(threadId.value));
-    bool ready = false;
-    lldb::SBThread thread = PrepareStep(*this, *impl, "stepInto", threadId, &ready);
-    if (!ready) return false;
-    if (!thread.IsValid()) {
-        LogFlow("[ENGINE_FLOW][stepInto] FAIL no valid thread\n");
-        return false;
-    }
-    lldb::SBError error;
-    thread.StepInto(nullptr, LLDB_INVALID_LINE_NUMBER, error, kOnlyDuringStepping);
-    // Asynchronous: this is the frame the step started from.
-    lldb::SBFrame frame = thread.GetSelectedFrame();
-    const char* fn = frame.IsValid() ? frame.GetFunctionName() : nullptr;
-    LogFlow(
-        "[ENGINE_FLOW][stepInto] done lldb_tid=%llu pc=0x%llx frame0_fn=%s (async; wait waitForEvent for "
-        "stop)\n",
-        Tid(thread), frame.IsValid() ? static_cast<unsigned long long>(frame.GetPC()) : 0ull, fn != nullptr ? fn : "?");
-    if (error.Fail()) LogFlow("[ENGINE_FLOW][stepInto] FAIL err=%s\n", ErrorText(error));
-    LogStepTiming("StepInto", start);
-    return error.Success();
+    return RunStep(*this, *impl, "stepInto", threadId, "[ENGINE_FLOW][stepInto] FAIL no valid thread\n",
+                   [&](lldb::SBThread& thread) {
+        lldb::SBError error;
+        thread.StepInto(nullptr, LLDB_INVALID_LINE_NUMBER, error, kOnlyDuringStepping);
+        // Asynchronous: this is the frame the step started from.
+        lldb::SBFrame frame = thread.GetSelectedFrame();
+        const char* fn = frame.IsValid() ? frame.GetFunctionName() : nullptr;
+        LogFlow(
+            "[ENGINE_FLOW][stepInto] done lldb_tid=%llu pc=0x%llx frame0_fn=%s (async; wait waitForEvent for "
+            "stop)\n",
+            Tid(thread), frame.IsValid() ? static_cast<unsigned long long>(frame.GetPC()) : 0ull,
+            fn != nullptr ? fn : "?");
+        if (error.Fail()) LogFlow("[ENGINE_FLOW][stepInto] FAIL err=%s\n", ErrorText(error));
+        LogStepTiming("StepInto", start);
+        return error.Success();
+    });
 }
 
 bool DebugEngine::StepInto() { return StepInto(ThreadId()); }
 
 bool DebugEngine::StepOut(ThreadId threadId) {
     LogFlow("[ENGINE_FLOW][stepOut] threadId_arg=%lld\n", static_cast<long long>(threadId.value));
-    bool ready = false;
-    lldb::SBThread thread = PrepareStep(*this, *impl, "stepOut", threadId, &ready);
-    if (!thread.IsValid()) return false;
-    lldb::SBError error;
-    thread.StepOut(error);
-    LogFlow("[ENGINE_FLOW][stepOut] ok=%d lldb_tid=%llu\n", error.Success() ? 1 : 0, Tid(thread));
-    return error.Success();
+    return RunStep(*this, *impl, "stepOut", threadId, nullptr, [](lldb::SBThread& thread) {
+        lldb::SBError error;
+        thread.StepOut(error);
+        LogFlow("[ENGINE_FLOW][stepOut] ok=%d lldb_tid=%llu\n", error.Success() ? 1 : 0, Tid(thread));
+        return error.Success();
+    });
 }
 
-// The form without a thread takes the selected thread, else position 0: exactly
-// what the resolver does for id 0.
 bool DebugEngine::StepOut() { return StepOut(ThreadId()); }
 
 namespace {
@@ -172,23 +167,20 @@ namespace {
 bool StepOneInstruction(DebugEngine& engine, DebugEngine::Impl& impl, ThreadId threadId, bool over) {
     const char* tag = over ? "stepInstructionOver/nexti" : "stepInstructionInto/stepi";
     LogFlow("[ENGINE_FLOW][%s] threadId_arg=%lld\n", tag, static_cast<long long>(threadId.value));
-    bool ready = false;
-    lldb::SBThread thread =
-        PrepareStep(engine, impl, over ? "stepInstructionOver" : "stepInstructionInto", threadId, &ready);
-    if (!thread.IsValid()) return false;
-    lldb::SBError error;
-    thread.StepInstruction(over, error);
-    LogFlow("[ENGINE_FLOW][%s] sent lldb_tid=%llu\n", tag, Tid(thread));
-    if (error.Fail()) LogFlow("[ENGINE_FLOW][%s] FAIL err=%s\n", tag, ErrorText(error));
-    return error.Success();
+    return RunStep(engine, impl, over ? "stepInstructionOver" : "stepInstructionInto", threadId, nullptr,
+                   [&](lldb::SBThread& thread) {
+        lldb::SBError error;
+        thread.StepInstruction(over, error);
+        LogFlow("[ENGINE_FLOW][%s] sent lldb_tid=%llu\n", tag, Tid(thread));
+        if (error.Fail()) LogFlow("[ENGINE_FLOW][%s] FAIL err=%s\n", tag, ErrorText(error));
+        return error.Success();
+    });
 }
 
 }  // namespace
 
 bool DebugEngine::StepInstructionInto(ThreadId threadId) { return StepOneInstruction(*this, *impl, threadId, false); }
-bool DebugEngine::StepInstructionInto() { return StepInstructionInto(ThreadId()); }
 bool DebugEngine::StepInstructionOver(ThreadId threadId) { return StepOneInstruction(*this, *impl, threadId, true); }
-bool DebugEngine::StepInstructionOver() { return StepInstructionOver(ThreadId()); }
 
 bool DebugEngine::RunToAddress(uint64_t address, ThreadId threadId) {
     if (!Prologue(*this, *impl) || address == 0) return false;

@@ -197,12 +197,4 @@ bool DebugEngine::WaitForStopEvent(int timeoutSeconds) {
     return acceptable;
 }
 
-void DebugEngine::DrainListenerEvents() {
-    LogFlow("[ENGINE_FLOW][drainListenerEvents] flushing queue\n");
-    lldb::SBEvent ev;
-    int drained = 0;
-    while (impl->listener.GetNextEvent(ev)) ++drained;
-    LogFlow("[ENGINE_FLOW][drainListenerEvents] drained %d events\n", drained);
-}
-
 }  // namespace lldb_debug

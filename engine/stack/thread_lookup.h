@@ -2,7 +2,7 @@
 // named picker for each rule that falls back to another thread.
 #pragma once
 
-#include "stack/thread_numbers.h"
+#include "thread_numbers.h"
 
 namespace lldb {
 class SBProcess;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <utility>
 
 namespace lldb_debug {
 
@@ -36,6 +37,26 @@ private:
     bool on_;
     Clock::time_point start_{};
     Clock::time_point lap_{};
+};
+
+// A stopwatch whose timing line is written when its scope ends, on every way out:
+// `write` gets the watch and runs only when the watch is on. The timing stays
+// around the logic instead of before each return.
+template <typename Write>
+class ScopedTimingLine {
+public:
+    ScopedTimingLine(bool on, Write write) : watch_(on), write_(std::move(write)) {}
+    ~ScopedTimingLine() {
+        if (watch_.on()) write_(watch_);
+    }
+    ScopedTimingLine(const ScopedTimingLine&) = delete;
+    ScopedTimingLine& operator=(const ScopedTimingLine&) = delete;
+
+    Stopwatch& watch() { return watch_; }
+
+private:
+    Stopwatch watch_;
+    Write write_;
 };
 
 }  // namespace lldb_debug

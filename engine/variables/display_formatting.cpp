@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kotlin/kotlin_char_text.h"
 #include "kotlin/kotlin_object_decoding.h"
 #include "support/ascii_case.h"
 
@@ -174,27 +175,6 @@ std::string FormatBooleanChar(const char* value, const char* parentTypeName, con
     if (text.size() < 3 || text.front() != '\'' || text.back() != '\'') return "";
     const bool isFalse = Contains(text, "\\x00") || Contains(text, "'\\0'") || (text.size() == 3 && text[1] == '0');
     return isFalse ? "false" : "true";
-}
-
-std::string KotlinCharDisplayFromCodeUnit(uint16_t c) {
-    std::string body;
-    char buffer[16];
-    if (c >= 0x20 && c <= 0x7E) {
-        if (c == '\'') {
-            body = "\\'";
-        } else if (c == '\\') {
-            body = "\\\\";
-        } else {
-            body = std::string(1, static_cast<char>(c));
-        }
-    } else if (c <= 0xFF) {
-        std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned>(c));
-        body = buffer;
-    } else {
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-        body = buffer;
-    }
-    return "'" + body + "' " + std::to_string(c);
 }
 
 std::string FormatKotlinCharDisplay(const char* typeName, const char* name, const char* value, const char* summary) {

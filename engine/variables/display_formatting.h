@@ -29,7 +29,6 @@ std::string FormatDisplayValueWith(const FormatDisplayValueParams& p,
 
 std::string FormatBooleanChar(const char* value, const char* parentTypeName, const char* typeName);
 bool ParseLldbQuotedByte(const char* text, uint8_t* out);
-std::string KotlinCharDisplayFromCodeUnit(uint16_t codeUnit);
 std::string FormatKotlinCharDisplay(const char* typeName, const char* name, const char* value, const char* summary);
 
 bool TypeLooksBoolean(const char* typeName);

@@ -4,8 +4,8 @@
 #include "support/env_switches.h"
 #include "support/log.h"
 #include "support/ascii_case.h"
-#include "kotlin/kotlin_field_storage.h"
-#include "kotlin/kotlin_memory_objects.h"
+#include "variables/kotlin_field_storage.h"
+#include "variables/kotlin_memory_objects.h"
 #include "kotlin/kotlin_object_decoding.h"
 #include "variables/sbvalue_to_variable.h"
 #include "variables/variable_ids.h"
@@ -104,13 +104,38 @@ bool VariableReachedBySourceOrder(lldb::SBFrame& frame, lldb::SBValue& value) {
 
 namespace {
 
+// The phase times of one conversion; a phase the conversion skips stays 0.
+struct ConversionTimes {
+    const char* name = nullptr;
+    KotlinRuntimePath path = KotlinRuntimePath::Unset;
+    double staticType = 0, nonSynthetic = 0, resolve = 0, summary = 0, value = 0, display = 0, address = 0,
+           valueType = 0, category = 0, mightHaveChildren = 0, numChildren = 0, inScope = 0;
+};
+
+void WriteConversionTiming(const ConversionTimes& t, const std::string& variableId, double totalMs) {
+    LogWrite(
+        "[TIMING] SbValueToVariable name=%s id=%s kotlinRuntimePath=%s total_ms=%.3f staticType_ms=%.3f "
+        "nonSynthetic_ms=%.3f resolveKotlinType_ms=%.3f getSummary_ms=%.3f getValue_ms=%.3f "
+        "formatDisplay_ms=%.3f loadAddress_ms=%.3f valueTypeEnum_ms=%.3f varCategory_ms=%.3f "
+        "mightHaveChildren_ms=%.3f getNumChildren_ms=%.3f isInScope_ms=%.3f\n",
+        t.name != nullptr ? t.name : "?", variableId.c_str(), KotlinRuntimePathLabel(t.path), totalMs, t.staticType,
+        t.nonSynthetic, t.resolve, t.summary, t.value, t.display, t.address, t.valueType, t.category,
+        t.mightHaveChildren, t.numChildren, t.inScope);
+    LogFlush();
+}
+
 // scalarStorage: v is a Kotlin scalar read from its storage (KotlinScalarStorage),
 // shown as that scalar and never expanded. knownInScope: the caller knows the answer
 // of IsInScope (true), which is a locking query of its own.
 Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& variableId,
                       const std::string& parentTypeName, bool scalarStorage, bool knownInScope = false) {
-    // Phase times for the optional timing line; no clock is read while it is off.
-    Stopwatch watch(LogChannelOn(LogChannel::SbvalueToVarTiming));
+    // Phase times for the optional timing line, written on the way out; no clock
+    // is read while it is off.
+    ConversionTimes times;
+    ScopedTimingLine timing(LogChannelOn(LogChannel::SbvalueToVarTiming), [&](const Stopwatch& watch) {
+        WriteConversionTiming(times, variableId, watch.ElapsedMs());
+    });
+    Stopwatch& watch = timing.watch();
     Variable record;
     // Name and static type are the same with or without the synthetic form;
     // reading them without keeps the formatter script asleep for objects that
@@ -118,40 +143,31 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
     NonSyntheticReads raw(v);
     const char* rawName = v.GetName();
     if (rawName != nullptr) record.name = rawName;
+    times.name = rawName;
 
     watch.LapMs();
     lldb::SBType staticSbType = v.GetType();
     const std::string staticTypeName = SbValueTypeDisplayString(v, staticSbType);
-    const double staticTypeMs = watch.LapMs();
+    times.staticType = watch.LapMs();
     Variable decoded;
-    KotlinRuntimePath decodedPath = KotlinRuntimePath::Unset;
-    if (KotlinMemoryVariable(frame, v, staticSbType, staticTypeName, variableId, &decoded, &decodedPath)) {
+    if (KotlinMemoryVariable(frame, v, staticSbType, staticTypeName, variableId, &decoded, &times.path)) {
         // Diagnostic mode still compares every source of the type name.
         if (LogChannelOn(LogChannel::KotlinTypeResolve)) {
             raw.Restore();
             (void)ResolveKotlinType(frame, v, staticTypeName, false);
         }
-        if (watch.on()) {
-            const double decodeMs = watch.LapMs();
-            LogWrite(
-                "[TIMING] SbValueToVariable name=%s id=%s kotlinRuntimePath=%s total_ms=%.3f staticType_ms=%.3f "
-                "nonSynthetic_ms=0.000 resolveKotlinType_ms=%.3f getSummary_ms=0.000 getValue_ms=0.000 "
-                "formatDisplay_ms=0.000 loadAddress_ms=0.000 valueTypeEnum_ms=0.000 varCategory_ms=0.000 "
-                "mightHaveChildren_ms=0.000 getNumChildren_ms=0.000 isInScope_ms=0.000\n",
-                rawName != nullptr ? rawName : "?", variableId.c_str(), KotlinRuntimePathLabel(decodedPath),
-                watch.ElapsedMs(), staticTypeMs, decodeMs);
-            LogFlush();
-        }
+        times.resolve = watch.LapMs();  // the decoding stands in for the type resolution
         return decoded;
     }
     raw.Restore();
     lldb::SBValue nonSynthetic = v.GetNonSyntheticValue();
     if (!nonSynthetic.IsValid()) nonSynthetic = v;
-    const double nonSyntheticMs = watch.LapMs();
+    times.nonSynthetic = watch.LapMs();
 
     KotlinTypeResolution resolution =
         ResolveKotlinType(frame, v, nonSynthetic, staticSbType, staticTypeName, watch.on());
-    const double resolveMs = watch.LapMs();
+    times.resolve = watch.LapMs();
+    times.path = resolution.path;
     record.type = resolution.typeName;
 
     const char* summaryText = nullptr;
@@ -160,9 +176,9 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
     } else {
         summaryText = nonSynthetic.GetSummary();
     }
-    const double summaryMs = watch.LapMs();
+    times.summary = watch.LapMs();
     const char* valueText = v.GetValue();
-    const double valueMs = watch.LapMs();
+    times.value = watch.LapMs();
 
     const bool objectReference = TypeLooksObjheaderPtr(staticTypeName.c_str());
     // A null reference shows "null" whatever the display rules say (one of them
@@ -187,7 +203,7 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
         const std::string boxed = KotlinBoxedScalarText(v, resolution.typeName);
         if (!boxed.empty()) display = boxed;
     }
-    const double displayMs = watch.LapMs();
+    times.display = watch.LapMs();
 
     if (nullReference) {
         record.value = "null";
@@ -200,15 +216,15 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
 
     watch.LapMs();
     record.address = v.GetLoadAddress();
-    const double addressMs = watch.LapMs();
+    times.address = watch.LapMs();
     record.valueType = ValueTypeFromLldb(static_cast<int>(v.GetValueType()));
-    const double valueTypeMs = watch.LapMs();
+    times.valueType = watch.LapMs();
     const VariableCategory category = VariableCategoryFromTypeName(record.type.c_str(), valueText);
-    const double categoryMs = watch.LapMs();
+    times.category = watch.LapMs();
     record.hasChildren = v.MightHaveChildren();
-    const double mightHaveChildrenMs = watch.LapMs();
+    times.mightHaveChildren = watch.LapMs();
     record.numChildren = v.GetNumChildren();
-    const double numChildrenMs = watch.LapMs();
+    times.numChildren = watch.LapMs();
     ApplyExpandAndCategoryRules(record, staticSbType, category, staticTypeName.c_str());
     if (scalarStorage) {
         record.hasChildren = false;
@@ -216,22 +232,11 @@ Variable ConvertValue(lldb::SBFrame& frame, lldb::SBValue v, const std::string& 
     }
     watch.LapMs();
     record.isInScope = knownInScope || v.IsInScope();
-    const double inScopeMs = watch.LapMs();
+    times.inScope = watch.LapMs();
     record.valueChanged = false;
     record.variableId = variableId;
     record.category = category;
 
-    if (watch.on()) {
-        LogWrite(
-            "[TIMING] SbValueToVariable name=%s id=%s kotlinRuntimePath=%s total_ms=%.3f staticType_ms=%.3f "
-            "nonSynthetic_ms=%.3f resolveKotlinType_ms=%.3f getSummary_ms=%.3f getValue_ms=%.3f "
-            "formatDisplay_ms=%.3f loadAddress_ms=%.3f valueTypeEnum_ms=%.3f varCategory_ms=%.3f "
-            "mightHaveChildren_ms=%.3f getNumChildren_ms=%.3f isInScope_ms=%.3f\n",
-            rawName != nullptr ? rawName : "?", variableId.c_str(), KotlinRuntimePathLabel(resolution.path),
-            watch.ElapsedMs(), staticTypeMs, nonSyntheticMs, resolveMs, summaryMs, valueMs, displayMs, addressMs,
-            valueTypeMs, categoryMs, mightHaveChildrenMs, numChildrenMs, inScopeMs);
-        LogFlush();
-    }
     return record;
 }
 

@@ -41,6 +41,11 @@ JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(pauseExecution)(JNIEnv*, jclass, jlong
     return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& engine) { return engine.StopProcess(); });
 }
 
+// The three source steps are exported only under JNI's long name, the one meant
+// for overloaded natives: "__JJ" spells their (long, long) parameters. The JVM
+// tries the short name and then the long one, so these bind while the Java
+// declarations keep exactly two longs; the exported names are part of the
+// library's interface and stay as they are.
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(stepOver__JJ)(JNIEnv*, jclass, jlong handle, jlong threadId) {
     return RunStep(handle, "JNI.stepOver", [&](DebugEngine& e) { return e.StepOver(ThreadId(threadId)); });
 }

@@ -6,7 +6,7 @@
 
 #include "engine_process.h"
 #include "expression_count.h"
-#include "kotlin/kotlin_memory_objects.h"
+#include "variables/kotlin_memory_objects.h"
 
 #include "kotlin/kotlin_object_layout.h"
 #include "stopped_fixture.h"

@@ -98,7 +98,7 @@ TEST(RunControl, EveryStepEndsInAStepStopOnItsThread) {
         {"out", [&] { return e.StepOut(); }, "hot_spot", kHotAfterCall},  // the return lands on the next line
         {"over", [&] { return e.StepOver(ThreadId()); }, "hot_spot", kHotAfterCall + 1},
         {"instruction into", [&] { return e.StepInstructionInto(tid); }, "hot_spot", 0},
-        {"instruction over", [&] { return e.StepInstructionOver(); }, "hot_spot", 0},
+        {"instruction over", [&] { return e.StepInstructionOver(ThreadId()); }, "hot_spot", 0},
     };
     uint64_t pc = atCall.frames.at(0).pc;
     for (const Case& c : cases) {
@@ -190,11 +190,11 @@ TEST(RunControl, EverythingFailsWithoutAProcess) {
     ASSERT_TRUE(e.CreateTarget());
     const std::vector<std::pair<const char*, std::function<bool()>>> operations{
         {"continue", [&] { return e.ContinueProcess(); }},
-        {"stop", [&] { return e.StopProcess(0); }},
+        {"stop", [&] { return e.StopProcess(); }},
         {"over", [&] { return e.StepOver(); }},
         {"into", [&] { return e.StepInto(); }},
         {"out", [&] { return e.StepOut(ThreadId(7)); }},
-        {"stepi", [&] { return e.StepInstructionInto(); }},
+        {"stepi", [&] { return e.StepInstructionInto(ThreadId()); }},
         {"nexti", [&] { return e.StepInstructionOver(ThreadId(7)); }},
         {"run to", [&] { return e.RunToAddress(0x1000, ThreadId()); }},
         {"wait", [&] { DebugEvent ev; return e.WaitForEvent(0, ev); }},

@@ -1,4 +1,5 @@
 #include "variables/display_formatting.h"
+#include "kotlin/kotlin_char_text.h"
 
 #include <gtest/gtest.h>
 

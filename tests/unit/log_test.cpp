@@ -126,4 +126,26 @@ TEST(Stopwatches, OffReadsNothingAndOnSplitsTheTotalIntoLaps) {
     EXPECT_LE(laps, on.ElapsedMs());
 }
 
+TEST(Stopwatches, AScopedTimingLineIsWrittenOnceOnEveryWayOutAndNeverWhileOff) {
+    int written = 0;
+    double total = -1;
+    const auto convert = [&](bool on, bool early) {
+        ScopedTimingLine line(on, [&](const Stopwatch& watch) {
+            ++written;
+            total = watch.ElapsedMs();
+        });
+        line.watch().LapMs();
+        if (early) return 1;
+        return 2;
+    };
+    EXPECT_EQ(convert(false, true), 1);
+    EXPECT_EQ(convert(false, false), 2);
+    EXPECT_EQ(written, 0) << "off: no line and no clock";
+    EXPECT_EQ(convert(true, true), 1);
+    EXPECT_EQ(written, 1) << "the early return writes its line";
+    EXPECT_GE(total, 0.0);
+    EXPECT_EQ(convert(true, false), 2);
+    EXPECT_EQ(written, 2);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-#include "stack/thread_numbers.h"
+#include "thread_numbers.h"
 
 #include <gtest/gtest.h>
 

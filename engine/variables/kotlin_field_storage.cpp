@@ -1,4 +1,5 @@
-#include "kotlin/kotlin_field_storage.h"
+// Kotlin scalars that the formatter hands out as pointers to their storage.
+#include "variables/kotlin_field_storage.h"
 
 #include "variables/display_formatting.h"
 #include "kotlin/kotlin_object_decoding.h"

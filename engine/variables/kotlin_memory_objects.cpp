@@ -1,4 +1,5 @@
-#include "kotlin/kotlin_memory_objects.h"
+// Rows and children of Kotlin object references decoded from debuggee memory.
+#include "variables/kotlin_memory_objects.h"
 
 #include <algorithm>
 #include <cinttypes>
