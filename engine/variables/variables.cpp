@@ -8,8 +8,8 @@
 #include "support/stopwatch.h"
 #include "variables/frame_variable_roots.h"
 #include "variables/kotlin_memory_objects.h"
-#include "variables/scalar_array_children.h"
 #include "variables/sbvalue_to_variable.h"
+#include "variables/variable_children.h"
 #include "variables/variable_id_resolution.h"
 #include "variables/variable_ids.h"
 #include "variables/variable_pages.h"
@@ -45,16 +45,6 @@ bool PickVariablesPageThreadAndFrame(const PageThread& pick, int32_t f, lldb::SB
     return true;
 }
 
-// ---- children ----
-
-// Which children of the resolved value are converted: [first, end) of the records
-// the full listing would produce. The full listing is first = 0, end = SIZE_MAX.
-struct ChildWindow {
-    size_t first = 0;
-    size_t end = SIZE_MAX;
-    bool Wants(size_t position) const { return position >= first && position < end; }
-};
-
 std::string JoinPath(const std::vector<int32_t>& path) {
     std::string text;
     for (size_t i = 0; i < path.size(); ++i) {
@@ -65,17 +55,12 @@ std::string JoinPath(const std::vector<int32_t>& path) {
     return text;
 }
 
-std::string ParentTypeText(lldb::SBValue& value) {
-    const std::string name = NameOf(value);
-    const std::string type = value.GetTypeName() != nullptr ? value.GetTypeName() : "";
-    if (!name.empty() && !type.empty()) return name + " " + type;
-    return name.empty() ? type : name;
-}
-
 std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const std::string& id,
                                                   const ChildWindow& window) {
-    // Phase times for the optional timing lines; no clock is read while they are off.
-    Stopwatch watch(LogChannelOn(LogChannel::ChildFetchTiming));
+    // The timing line is written when the request ends, by whichever branch answered it.
+    ChildFetchTimes times;
+    ScopedTimingLine timing(LogChannelOn(LogChannel::ChildFetchTiming),
+                            [&](const Stopwatch& watch) { WriteChildFetchTimingLine(id, times, watch); });
     std::vector<Variable> out;
     LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] START id=%s\n", id.c_str());
     lldb::SBProcess process = impl.process;
@@ -114,191 +99,8 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
                  static_cast<unsigned long long>(thread.GetThreadID()), thread.GetNumFrames());
     }
 
-    lldb::SBValue root = ResolveIdRoot(impl, thread, frame, fid, varIndex, rootName, path);
-    ListedChild resolved;
-    if (root.IsValid()) {
-        // Kotlin objects that decode from memory are listed from there, without
-        // evaluating anything or waking the formatter script.
-        NonSyntheticReads raw(root);
-        KotlinMemoryChildRequest request;
-        request.frame = &frame;
-        request.root = root;
-        request.path = &path;
-        request.tid = static_cast<int32_t>(tid);
-        request.fid = static_cast<int32_t>(fid);
-        request.varIndex = static_cast<int32_t>(varIndex);
-        request.rootName = &rootName;
-        request.first = window.first;
-        request.end = window.end;
-        KotlinMemoryChildResult memory = ListKotlinMemoryChildren(request);
-        raw.Restore();
-        size_t walkFrom = 0;
-        switch (memory.outcome) {
-            case KotlinMemoryOutcome::Listed:
-                LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] KOTLIN_MEMORY branch id=%s out=%zu\n",
-                      id.c_str(), memory.children.size());
-                if (watch.on()) {
-                    LogWrite("[TIMING] getVariableChildren branch=KOTLIN_MEMORY id=%s total_ms=%.3f n=%zu\n",
-                             id.c_str(), watch.ElapsedMs(), memory.children.size());
-                    LogFlush();
-                }
-                return std::move(memory.children);
-            case KotlinMemoryOutcome::Failed:
-                LogIf(LogChannel::VariableChildrenDiag, "[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n",
-                      id.c_str());
-                return out;
-            case KotlinMemoryOutcome::Handoff:
-                root = memory.handoff;
-                walkFrom = memory.consumed;
-                break;
-            case KotlinMemoryOutcome::NotApplicable:
-                break;
-        }
-        if (root.IsValid()) resolved = WalkIdPath(frame, root, path, walkFrom);
-    }
-    if (!resolved.value.IsValid()) {
-        LogIf(LogChannel::VariableChildrenDiag, "[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n",
-              id.c_str());
-        return out;
-    }
-    // A Kotlin scalar shown from its storage has nothing below it.
-    if (resolved.scalarStorage) return out;
-    const double resolveMs = watch.LapMs();
-
-    ChildEnumeration e = DecideChildEnumeration(frame, resolved.value);
-    const double pickMs = watch.LapMs();
-    if (LogChannelOn(LogChannel::VariableChildrenDiag)) {
-        lldb::SBValue ns = resolved.value.GetNonSyntheticValue();
-        const bool switched = ns.IsValid() && ns.GetNumChildren() != e.resolvedCount;
-        LogWrite(
-            "[VAR_FLOW][getVariableChildren] enum id=%s fn=%s rootLock_len=%zu root=%s type=%s numChild(syn)=%u "
-            "numChild(used)=%u nonSynSwitch=%d\n",
-            id.c_str(), OrUnknown(frame.GetFunctionName()), rootName.size(), OrUnknown(e.enumValue.GetName()),
-            OrUnknown(e.enumValue.GetTypeName()), e.resolvedCount, e.enumValue.GetNumChildren(), switched ? 1 : 0);
-    }
-    const std::string parentType = ParentTypeText(e.enumValue);
-
-    double sumChildMs = 0;
-    double sumConvertMs = 0;
-    auto makeId = [&](ChildBranch branch, uint32_t i) {
-        std::vector<int32_t> childPath = path;
-        const std::vector<int32_t> suffix = ChildPathSuffix(branch, i);
-        childPath.insert(childPath.end(), suffix.begin(), suffix.end());
-        return MakeVariableId(static_cast<int32_t>(tid), static_cast<int32_t>(fid), static_cast<int32_t>(varIndex),
-                              childPath, rootName);
-    };
-    // Lists children [0, n) of the enumeration, converting only the window. A child
-    // that LLDB cannot produce is left out, so positions count valid children only
-    // and a window selects exactly what slicing the full list would.
-    auto listChildren = [&](uint32_t n, bool logEach) {
-        size_t position = 0;
-        uint32_t i = 0;
-        // LLDB makes every child of a plain (non-synthetic) value below its count, so
-        // a window can start at its own index; a formatter's children may be missing
-        // and are counted one by one.
-        if (window.first > 0 && !e.list.IsSynthetic() && window.first < n) {
-            i = static_cast<uint32_t>(window.first);
-            position = window.first;
-        }
-        for (; i < n && position < window.end; ++i) {
-            watch.LapMs();
-            ListedChild child = ChildOf(e, static_cast<int32_t>(i));
-            sumChildMs += watch.LapMs();
-            if (!child.value.IsValid()) continue;
-            if (!window.Wants(position++)) continue;
-            const std::string childId = makeId(e.branch, i);
-            Variable record = child.scalarStorage
-                                  ? KotlinScalarStorageToVariable(frame, child.value, childId, parentType)
-                                  : SbValueToVariable(frame, child.value, childId, parentType);
-            sumConvertMs += watch.LapMs();
-            if (logEach) {
-                LogIf(LogChannel::VariableFlow,
-                      "[VAR_FLOW][getVariableChildren]   [%u] child id=%s name=%s hasChildren=%d numChildren=%d\n", i,
-                      childId.c_str(), record.name.empty() ? "?" : record.name.c_str(), record.hasChildren ? 1 : 0,
-                      static_cast<int>(record.numChildren));
-            }
-            out.push_back(std::move(record));
-        }
-    };
-
-    // An array of scalars is read with one memory read and formatted from the bytes.
-    auto listScalarArray = [&](lldb::SBValue& array, uint32_t n) {
-        watch.LapMs();
-        const size_t before = out.size();
-        ScalarArrayChildrenRequest request;
-        request.frame = &frame;
-        request.array = &array;
-        request.childCount = n;
-        request.first = window.first;
-        request.end = window.end;
-        request.parentTypeName = &parentType;
-        request.idOf = [&](uint32_t index) { return makeId(e.branch, index); };
-        if (!AppendScalarArrayChildren(request, &out)) return false;
-        sumConvertMs += watch.LapMs();
-        if (LogChannelOn(LogChannel::VariableFlow)) {
-            for (size_t k = before; k < out.size(); ++k) {
-                const Variable& record = out[k];
-                LogWrite("[VAR_FLOW][getVariableChildren]   [%zu] child id=%s name=%s hasChildren=%d numChildren=%d\n",
-                         window.first + (k - before), record.variableId.c_str(),
-                         record.name.empty() ? "?" : record.name.c_str(), record.hasChildren ? 1 : 0,
-                         static_cast<int>(record.numChildren));
-            }
-        }
-        return true;
-    };
-
-    if (e.branch == ChildBranch::PointerDerefSingle) {
-        const std::string childId = makeId(e.branch, 0);
-        watch.LapMs();
-        if (window.Wants(0)) {
-            Variable record = SbValueToVariable(frame, e.object, childId, parentType);
-            record.name = "*" + record.name;
-            out.push_back(std::move(record));
-        }
-        const double convertMs = watch.LapMs();
-        LogIf(LogChannel::VariableFlow,
-              "[VAR_FLOW][getVariableChildren] POINTER branch -> 1 synthetic child *deref child_variableId=%s\n",
-              childId.c_str());
-        if (watch.on()) {
-            LogWrite(
-                "[TIMING] getVariableChildren branch=POINTER_DEREF_SINGLE id=%s resolve_ms=%.3f "
-                "enum_pick_ms=%.3f sbValueToVariable_ms=%.3f total_ms=%.3f\n",
-                id.c_str(), resolveMs, pickMs, convertMs, watch.ElapsedMs());
-            LogFlush();
-        }
-        return out;
-    }
-    if (e.branch == ChildBranch::PointerDerefMulti) {
-        listChildren(e.count, false);
-        if (watch.on()) {
-            LogWrite(
-                "[TIMING] getVariableChildren branch=POINTER_DEREF_MULTI id=%s resolve_ms=%.3f enum_pick_ms=%.3f "
-                "sum_GetChildAtIndex_ms=%.3f sum_sbValueToVariable_ms=%.3f total_ms=%.3f nd=%u\n",
-                id.c_str(), resolveMs, pickMs, sumChildMs, sumConvertMs, watch.ElapsedMs(), e.count);
-            LogFlush();
-        }
-        return out;
-    }
-
-    if (e.pointer) {
-        LogIf(LogChannel::VariableFlow,
-              "[VAR_FLOW][getVariableChildren] POINTER materialize invalid (ObjHeader* expr fallback also failed)\n");
-    }
-    watch.LapMs();
-    const uint32_t n = e.count;
-    const double countMs = watch.LapMs();
-    LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] iterating GetChildAtIndex n=%u\n", n);
-    if (!listScalarArray(e.list, n)) listChildren(n, true);
-    LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] END count=%zu id=%s\n", out.size(), id.c_str());
-    if (watch.on()) {
-        LogWrite(
-            "[TIMING] getVariableChildren branch=DEFAULT_ENUM id=%s resolve_ms=%.3f enum_pick_ms=%.3f "
-            "GetNumChildren_ms=%.3f sum_GetChildAtIndex_ms=%.3f sum_sbValueToVariable_ms=%.3f total_ms=%.3f "
-            "n=%u out=%zu\n",
-            id.c_str(), resolveMs, pickMs, countMs, sumChildMs, sumConvertMs, watch.ElapsedMs(), n, out.size());
-        LogFlush();
-    }
-    return out;
+    ChildRequest request{&id, tid, fid, varIndex, &path, &rootName, thread, frame, window};
+    return ListChildrenOfId(impl, request, timing.watch(), &times);
 }
 
 }  // namespace
