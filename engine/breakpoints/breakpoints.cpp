@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "support/diagnostics.h"
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "variables/expression_limits.h"
 
 namespace lldb_debug {

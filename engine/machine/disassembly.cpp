@@ -1,7 +1,7 @@
 // Instruction windows around a frame's program counter and runs of instructions
 // from a load address, each row with its bytes read from the process.
 #include "machine/disassembly_window.h"
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "stack/thread_lookup.h"
 #include "support/log.h"
 

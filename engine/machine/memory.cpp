@@ -1,5 +1,5 @@
 // Raw memory of the stopped process.
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 
 namespace lldb_debug {
 

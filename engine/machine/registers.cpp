@@ -1,5 +1,5 @@
 // Register sets of one frame.
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "stack/thread_lookup.h"
 
 namespace lldb_debug {

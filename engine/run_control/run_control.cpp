@@ -2,7 +2,7 @@
 // asynchronous after an attach, so each operation only starts the action; the
 // resulting stop comes through the event pump.
 #include "support/diagnostics.h"
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "session/process_rest.h"
 #include "stack/thread_lookup.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/diagnostics.h"
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "run_control/event_pump.h"
 #include "stack/stack_frames.h"
 #include "stack/stop_info.h"

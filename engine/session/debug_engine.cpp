@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "breakpoints/breakpoint_suspension.h"
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "support/env_switches.h"
 #include "support/log.h"
 #include "session/process_rest.h"

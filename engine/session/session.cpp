@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "session/command_quoting.h"
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "session/session_failures.h"
 #include "stack/thread_lookup.h"
 #include "support/env_switches.h"

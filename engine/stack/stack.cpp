@@ -1,10 +1,10 @@
 // Threads and frames: listings with capped frame previews, whole stacks, counts,
 // id-to-position look-up, and LLDB's selected thread and frame.
 #include "support/diagnostics.h"
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "stack/stack_frames.h"
 #include "stack/stop_info.h"
-#include "stack/stop_views.h"
+#include "state/stop_views.h"
 #include "stack/thread_lookup.h"
 
 namespace lldb_debug {

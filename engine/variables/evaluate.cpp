@@ -1,5 +1,5 @@
 // Expression evaluation in one frame; the result is converted like a variable.
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "variables/expression_limits.h"
 #include "support/large_stack_thread.h"
 #include "stack/thread_lookup.h"

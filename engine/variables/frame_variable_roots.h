@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 
 namespace lldb_debug {
 

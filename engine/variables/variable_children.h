@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "support/stopwatch.h"
 
 namespace lldb_debug {

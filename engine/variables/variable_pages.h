@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 
 namespace lldb_debug {
 
@@ -22,6 +22,7 @@ struct LogVariablesPageRawLocalsDiagParams {
     uint32_t rawCount;
 };
 
+// The page's raw-locals diagnostic lines (the variable-children switch).
 void LogVariablesPageRawLocalsDiag(const LogVariablesPageRawLocalsDiagParams& p);
 
 struct BuildVariablesPageFilteredIndicesParams {
@@ -37,6 +38,8 @@ struct BuildVariablesPageFilteredIndicesParams {
     std::shared_ptr<const FrameLayout>* layout;
 };
 
+// The raw indices the frame shows: from this stop's cache, from the layout an earlier
+// stop at this pc left, or filtered in full (and kept for later stops).
 void BuildVariablesPageFilteredIndices(DebugEngine::Impl& impl, const BuildVariablesPageFilteredIndicesParams& p);
 
 struct AppendVariablesPageResultSliceParams {
@@ -56,6 +59,7 @@ struct AppendVariablesPageResultSliceParams {
     const FrameLayout* layout;
 };
 
+// Appends the rows of indices [first, end) to the result.
 void AppendVariablesPageResultSlice(DebugEngine::Impl& impl, const AppendVariablesPageResultSliceParams& p);
 
 }  // namespace lldb_debug

@@ -2,7 +2,7 @@
 // frame variables, the children a variable id names, or a dotted name path.
 #include <cstdio>
 
-#include "session/engine_impl.h"
+#include "state/engine_impl.h"
 #include "stack/thread_lookup.h"
 #include "support/log.h"
 #include "support/stopwatch.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "variables/child_path.h"
-#include "variables/per_stop_cache.h"
+#include "state/per_stop_cache.h"
 #include "variables/variable_ids.h"
 
 using namespace lldb_debug;

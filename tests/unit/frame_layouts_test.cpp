@@ -2,7 +2,7 @@
 // table that keeps layouts until the target's modules change.
 #include <gtest/gtest.h>
 
-#include "variables/frame_layouts.h"
+#include "state/frame_layouts.h"
 
 using namespace lldb_debug;
 

@@ -1,5 +1,5 @@
 // Per-pc layouts of frame variable lists: which raw indices a layout shows at a stop.
-#include "variables/frame_layouts.h"
+#include "state/frame_layouts.h"
 
 namespace lldb_debug {
 

@@ -1,5 +1,5 @@
 // The per-stop store of thread listings and whole stacks.
-#include "stack/stop_views.h"
+#include "state/stop_views.h"
 
 namespace lldb_debug {
 

@@ -9,10 +9,10 @@
 #include <mutex>
 
 #include "debug_engine.h"
-#include "stack/stop_views.h"
-#include "variables/block_facts.h"
-#include "variables/frame_layouts.h"
-#include "variables/per_stop_cache.h"
+#include "state/stop_views.h"
+#include "state/block_facts.h"
+#include "state/frame_layouts.h"
+#include "state/per_stop_cache.h"
 
 namespace lldb_debug {
 

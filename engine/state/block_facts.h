@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "variables/frame_layouts.h"
+#include "state/frame_layouts.h"
 
 namespace lldb_debug {
 
