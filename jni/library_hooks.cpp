@@ -1,10 +1,9 @@
 // JNI_OnLoad records the VM and looks up every Java class the natives use;
 // JNI_OnUnload lets every debugged process go, shuts LLDB down and drops those
 // classes.
-#include "edge/load_hooks.h"
-
 #include "debug_engine.h"
 #include "edge/jdk_classes.h"
+#include "edge/load_hooks.h"
 #include "edge/native_entry.h"
 #include "legacy/legacy_classes.h"
 #include "wrapper/wrapper_classes.h"
@@ -15,6 +14,8 @@ JavaVM* g_jvm = nullptr;
 
 using namespace nativescope;
 
+// The hooks sit above both interfaces (this is the one file that names both
+// class tables), so neither interface nor the shared edge depends on the other.
 extern "C" {
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
