@@ -61,13 +61,6 @@ lldb::SBThread PickThreadZeroMeansSelected(lldb::SBProcess& process, PositionOrS
     return picked;
 }
 
-lldb::SBThread PickThreadAtPositionElseSelected(lldb::SBProcess& process, PositionOrSelected thread) {
-    lldb::SBThread picked;
-    if (!thread.MeansSelected()) picked = ThreadAtPosition(process, ThreadPosition(thread.value));
-    if (!picked.IsValid()) picked = SelectedThreadOrFirst(process);
-    return picked;
-}
-
 lldb::SBThread ThreadOfVariableId(lldb::SBProcess& process, PositionOrSelected thread) {
     if (thread.MeansSelected()) return SelectedThreadOrFirst(process);
     return ThreadAtPosition(process, ThreadPosition(thread.value));

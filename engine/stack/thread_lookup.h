@@ -47,15 +47,11 @@ lldb::SBThread SelectedThreadOrFirst(lldb::SBProcess& process);
 // with the id, else the selected thread, else position 0. May be invalid.
 lldb::SBThread ThreadWithIdElseSelected(lldb::SBProcess& process, ThreadId id);
 
-// Variable pages and evaluation: 0 is the selected thread, any other number the
+// Variable pages, child lookup by name path and evaluation: 0 is the selected thread, any other number the
 // thread at that position; then that position again, then position 0. `label`
 // (may be null) names the step that found the thread, for the diagnostic line.
 lldb::SBThread PickThreadZeroMeansSelected(lldb::SBProcess& process, PositionOrSelected thread,
                                            const char** label = nullptr);
-
-// Child lookup by name path: the thread at the position, else the selected
-// thread, else position 0 (0 itself means the selected thread, as on the page).
-lldb::SBThread PickThreadAtPositionElseSelected(lldb::SBProcess& process, PositionOrSelected thread);
 
 // The thread of a variable id: T0 is the selected thread (else position 0), as on
 // the page that issued the id; any other number is an exact position.
