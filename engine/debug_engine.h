@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
     std::vector<Thread> GetThreadsPreview(uint32_t maxThreads) const;
     std::vector<Thread> GetThreadsFull() const;
     std::vector<Frame> GetFrames(ThreadPosition position) const;
+    // Requests that name their thread by id (Java's thread ids and frame handles)
+    // give nothing when no thread has the id.
+    std::optional<std::vector<Frame>> GetFrames(ThreadId threadId) const;
     uint32_t GetThreadCount() const;
     ThreadPosition ResolveThreadProcessIndexById(ThreadId threadId) const;
     uint32_t GetThreadNumFramesByLldbId(ThreadId threadId) const;
@@ -129,6 +133,9 @@ public:
                                               int32_t count) const;
     std::vector<Variable> GetVariables(PositionOrSelected thread, int32_t frameIndex) const;
     std::vector<Variable> GetVariables(ThreadPosition position, int32_t frameIndex) const;
+    std::optional<FrameVariablesPageResult> GetVariablesPage(ThreadId threadId, int32_t frameIndex, int32_t offset,
+                                                             int32_t count) const;
+    std::optional<std::vector<Variable>> GetVariables(ThreadId threadId, int32_t frameIndex) const;
     void ClearFrameVariablesPageCache();
     std::vector<Variable> GetVariableChildren(const std::string& variableId) const;
     std::vector<Variable> GetVariableChildrenRange(const std::string& variableId, int32_t start,
@@ -145,6 +152,7 @@ public:
     std::vector<RegisterSet> GetRegisterSets(ThreadPosition position, int32_t frameIndex);
     EvalResult Evaluate(PositionOrSelected thread, int32_t frameIndex, const std::string& expression);
     EvalResult Evaluate(ThreadPosition position, int32_t frameIndex, const std::string& expression);
+    std::optional<EvalResult> Evaluate(ThreadId threadId, int32_t frameIndex, const std::string& expression);
 
 private:
     static void EnsureSbdebuggerInitialized();

@@ -16,7 +16,7 @@ using Rows = std::vector<DebugEngine::DisassemblyInstruction>;
 bool SelectThreadAndFrameForDisassembly(lldb::SBProcess& process, ThreadId threadId, int32_t frameIndex,
                                         lldb::SBFrame& frame) {
     if (!process.IsValid()) return false;
-    lldb::SBThread thread = ResolveSbThreadForStep(process, threadId);
+    lldb::SBThread thread = ThreadWithIdElseSelected(process, threadId);
     if (!thread.IsValid()) return false;
     const uint32_t index = frameIndex < 0 ? 0u : static_cast<uint32_t>(frameIndex);
     if (!threadId.IsNone()) process.SetSelectedThread(thread);

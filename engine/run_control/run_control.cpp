@@ -72,7 +72,7 @@ bool RunStep(DebugEngine& engine, DebugEngine::Impl& impl, const char* opName, T
     lldb::SBThread thread;
     // A process that would not stop cannot step; stepping anyway only fails later.
     if (EnsureStoppedBeforeStepOps(impl.process, impl.listener, opName)) {
-        thread = ResolveSbThreadForStep(impl.process, threadId);
+        thread = ThreadWithIdElseSelected(impl.process, threadId);
         if (!threadId.IsNone() && thread.IsValid()) impl.process.SetSelectedThread(thread);
     }
     if (!thread.IsValid()) {
@@ -88,7 +88,7 @@ bool DebugEngine::ContinueProcess(ThreadId threadId) {
     LogFlow("[ENGINE_FLOW][continueProcess] threadId_arg=%lld\n", static_cast<long long>(threadId.value));
     if (!Prologue(*this, *impl)) return false;
     if (!threadId.IsNone()) {
-        lldb::SBThread thread = ThreadById(impl->process, threadId);
+        lldb::SBThread thread = ThreadWithId(impl->process, threadId);
         if (thread.IsValid()) impl->process.SetSelectedThread(thread);
     }
     lldb::SBError error = impl->process.Continue();
@@ -190,7 +190,7 @@ bool DebugEngine::RunToAddress(uint64_t address, ThreadId threadId) {
     if (lldb::SBDebugger::StateIsRunningState(impl->process.GetState()) || ProcessRunLockHeld(impl->process)) {
         return false;
     }
-    lldb::SBThread thread = ResolveSbThreadForStep(impl->process, threadId);
+    lldb::SBThread thread = ThreadWithIdElseSelected(impl->process, threadId);
     if (!threadId.IsNone() && thread.IsValid()) impl->process.SetSelectedThread(thread);
     lldb::SBBreakpoint bp = impl->target.BreakpointCreateByAddress(address);
     if (!bp.IsValid()) return false;

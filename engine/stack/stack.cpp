@@ -176,6 +176,44 @@ std::vector<Thread> ThreadsOfStop(DebugEngine::Impl& impl, uint32_t maxFramesPer
     return result;
 }
 
+// The whole stack of a thread, kept per stop; `position` tags the flow line.
+std::vector<Frame> StackOfThread(DebugEngine::Impl& impl, lldb::SBThread& thread, ThreadPosition position) {
+    std::vector<Frame> rows;
+    const uint64_t threadId = thread.GetThreadID();
+    const StopStamp stamp = StampOfStop(impl);
+    FramesView view;
+    {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        if (const FramesView* found = impl.stopViews.FindFrames(stamp, threadId)) view = *found;
+    }
+    if (!view.frames.empty()) {
+        ReplayLines(view.lines);
+        rows = std::move(view.frames);
+    } else {
+        view.lines.clear();
+        const uint32_t n = thread.GetNumFrames();
+        view.frames.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) AppendGetFramesRow(thread, i, view.frames, &view.lines);
+        rows = view.frames;
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        impl.stopViews.StoreFrames(stamp, threadId, std::move(view));
+    }
+    LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d lldb_tid=%llu -> frames=%zu\n", position.value,
+            static_cast<unsigned long long>(threadId), rows.size());
+    return rows;
+}
+
+// Makes the thread with the id LLDB's selected thread; its position, or none.
+ThreadPosition SelectThreadWithId(DebugEngine::Impl& impl, ThreadId threadId) {
+    LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] lldb_tid=%d\n", threadId.Low32());
+    ThreadPosition position;
+    lldb::SBThread thread = ThreadWithId(impl.process, threadId, &position);
+    if (!thread.IsValid()) return ThreadPosition();
+    impl.process.SetSelectedThread(thread);
+    LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] ok indexID=%u\n", thread.GetIndexID());
+    return position;
+}
+
 }  // namespace
 
 void FillFramesFromThread(lldb::SBThread& thread, std::vector<Frame>& frames, uint32_t frameCap,
@@ -214,35 +252,20 @@ std::vector<Thread> DebugEngine::GetThreadsPreview(uint32_t maxThreads) const {
 std::vector<Thread> DebugEngine::GetThreadsFull() const { return ThreadsOfStop(*impl, 0, 0); }
 
 std::vector<Frame> DebugEngine::GetFrames(ThreadPosition position) const {
-    std::vector<Frame> rows;
-    if (!impl->process.IsValid()) return rows;
+    if (!impl->process.IsValid()) return {};
     lldb::SBThread thread = ThreadAtPosition(impl->process, position);
     if (!thread.IsValid()) {
         LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d -> invalid thread\n", position.value);
-        return rows;
+        return {};
     }
-    const uint64_t threadId = thread.GetThreadID();
-    const StopStamp stamp = StampOfStop(*impl);
-    FramesView view;
-    {
-        std::lock_guard<std::mutex> lock(impl->mutex);
-        if (const FramesView* found = impl->stopViews.FindFrames(stamp, threadId)) view = *found;
-    }
-    if (!view.frames.empty()) {
-        ReplayLines(view.lines);
-        rows = std::move(view.frames);
-    } else {
-        view.lines.clear();
-        const uint32_t n = thread.GetNumFrames();
-        view.frames.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) AppendGetFramesRow(thread, i, view.frames, &view.lines);
-        rows = view.frames;
-        std::lock_guard<std::mutex> lock(impl->mutex);
-        impl->stopViews.StoreFrames(stamp, threadId, std::move(view));
-    }
-    LogFlow("[ENGINE_FLOW][getFrames] threadIndexId=%d lldb_tid=%llu -> frames=%zu\n", position.value,
-            static_cast<unsigned long long>(threadId), rows.size());
-    return rows;
+    return StackOfThread(*impl, thread, position);
+}
+
+std::optional<std::vector<Frame>> DebugEngine::GetFrames(ThreadId threadId) const {
+    ThreadPosition position;
+    lldb::SBThread thread = ThreadWithId(impl->process, threadId, &position);
+    if (!thread.IsValid()) return std::nullopt;
+    return StackOfThread(*impl, thread, position);
 }
 
 uint32_t DebugEngine::GetThreadCount() const {
@@ -250,17 +273,13 @@ uint32_t DebugEngine::GetThreadCount() const {
 }
 
 ThreadPosition DebugEngine::ResolveThreadProcessIndexById(ThreadId threadId) const {
-    return FindThreadProcessIndexByLldbId(impl->process, threadId);
+    ThreadPosition position;
+    ThreadWithId(impl->process, threadId, &position);
+    return position;
 }
 
 uint32_t DebugEngine::GetThreadNumFramesByLldbId(ThreadId threadId) const {
-    if (threadId.IsNone() || !impl->process.IsValid()) return 0;
-    lldb::SBThread thread = ThreadById(impl->process, threadId);
-    if (!thread.IsValid()) {
-        const ThreadPosition position = FindThreadProcessIndexByLldbId(impl->process, threadId);
-        if (!position.IsValid()) return 0;
-        thread = ThreadAtPosition(impl->process, position);
-    }
+    lldb::SBThread thread = ThreadWithId(impl->process, threadId);
     return thread.IsValid() ? thread.GetNumFrames() : 0;
 }
 
@@ -287,13 +306,7 @@ bool DebugEngine::SetSelectedThread(ThreadPosition position) {
 }
 
 bool DebugEngine::SetSelectedThreadByThreadId(ThreadId threadId) {
-    LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] lldb_tid=%d\n", threadId.Low32());
-    if (threadId.IsNone() || !impl->process.IsValid()) return false;
-    lldb::SBThread thread = ThreadById(impl->process, threadId);
-    if (!thread.IsValid()) return false;
-    impl->process.SetSelectedThread(thread);
-    LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] ok indexID=%u\n", thread.GetIndexID());
-    return true;
+    return SelectThreadWithId(*impl, threadId).IsValid();
 }
 
 bool DebugEngine::SetSelectedThreadByIndexId(IndexId indexId) {
@@ -330,8 +343,7 @@ bool DebugEngine::SetSelectedFrame(ThreadPosition position, int32_t frameIndex) 
 
 bool DebugEngine::SetSelectedThreadAndFrame(ThreadId threadId, int32_t frameIndex) {
     LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] lldb_tid=%d frameIndex=%d\n", threadId.Low32(), frameIndex);
-    if (!SetSelectedThreadByThreadId(threadId)) return false;
-    const ThreadPosition position = FindThreadProcessIndexByLldbId(impl->process, threadId);
+    const ThreadPosition position = SelectThreadWithId(*impl, threadId);
     if (!position.IsValid()) return false;
     const bool ok = SetSelectedFrame(position, frameIndex);
     LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] resolved threadIndex=%d ok=%d\n", position.value, ok ? 1 : 0);

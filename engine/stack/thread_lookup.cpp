@@ -1,12 +1,26 @@
+// The rules that turn a thread number into LLDB's thread, and the named pickers.
 #include "stack/thread_lookup.h"
 
 #include <lldb/API/LLDB.h>
 
 namespace lldb_debug {
 
-lldb::SBThread ThreadById(lldb::SBProcess& process, ThreadId id) {
+lldb::SBThread ThreadWithId(lldb::SBProcess& process, ThreadId id, ThreadPosition* position) {
+    if (position != nullptr) *position = ThreadPosition();
     if (id.IsNone()) return lldb::SBThread();
-    return process.GetThreadByID(static_cast<lldb::tid_t>(id.Lldb()));
+    // The exact id is the common case and LLDB finds it without a walk.
+    if (position == nullptr) {
+        lldb::SBThread exact = process.GetThreadByID(static_cast<lldb::tid_t>(id.Lldb()));
+        if (exact.IsValid()) return exact;
+    }
+    const ThreadPosition found =
+        PositionOfThreadId(process.GetNumThreads(), id, [&](uint32_t i) -> std::optional<uint64_t> {
+            lldb::SBThread thread = process.GetThreadAtIndex(i);
+            if (!thread.IsValid()) return std::nullopt;
+            return thread.GetThreadID();
+        });
+    if (position != nullptr) *position = found;
+    return ThreadAtPosition(process, found);
 }
 
 lldb::SBThread ThreadByIndexId(lldb::SBProcess& process, IndexId id) {
@@ -16,16 +30,6 @@ lldb::SBThread ThreadByIndexId(lldb::SBProcess& process, IndexId id) {
 lldb::SBThread ThreadAtPosition(lldb::SBProcess& process, ThreadPosition position) {
     if (!position.IsValid()) return lldb::SBThread();
     return process.GetThreadAtIndex(static_cast<size_t>(position.value));
-}
-
-ThreadPosition FindThreadProcessIndexByLldbId(lldb::SBProcess process, ThreadId id) {
-    if (id.IsNone() || !process.IsValid()) return ThreadPosition();
-    const uint32_t n = process.GetNumThreads();
-    for (uint32_t i = 0; i < n; ++i) {
-        lldb::SBThread thread = process.GetThreadAtIndex(i);
-        if (thread.IsValid() && id.MatchesLow32(thread.GetThreadID())) return ThreadPosition(static_cast<int32_t>(i));
-    }
-    return ThreadPosition();
 }
 
 lldb::SBThread SelectedThreadOrFirst(lldb::SBProcess& process) {
@@ -57,29 +61,14 @@ lldb::SBThread PickThreadZeroMeansSelected(lldb::SBProcess& process, PositionOrS
     return picked;
 }
 
-lldb::SBThread PickThreadAtPositionElseSelected(lldb::SBProcess& process, PositionOrSelected thread) {
-    lldb::SBThread picked;
-    if (!thread.MeansSelected()) picked = ThreadAtPosition(process, ThreadPosition(thread.value));
-    if (!picked.IsValid()) picked = SelectedThreadOrFirst(process);
-    return picked;
-}
-
 lldb::SBThread ThreadOfVariableId(lldb::SBProcess& process, PositionOrSelected thread) {
     if (thread.MeansSelected()) return SelectedThreadOrFirst(process);
     return ThreadAtPosition(process, ThreadPosition(thread.value));
 }
 
-lldb::SBThread ResolveSbThreadForStep(lldb::SBProcess& process, ThreadId id) {
-    if (!id.IsNone()) {
-        lldb::SBThread byId = ThreadById(process, id);
-        if (byId.IsValid()) return byId;
-        const uint32_t n = process.GetNumThreads();
-        for (uint32_t i = 0; i < n; ++i) {
-            lldb::SBThread thread = process.GetThreadAtIndex(i);
-            if (thread.IsValid() && thread.GetThreadID() == id.Lldb()) return thread;
-        }
-    }
-    return SelectedThreadOrFirst(process);
+lldb::SBThread ThreadWithIdElseSelected(lldb::SBProcess& process, ThreadId id) {
+    lldb::SBThread thread = ThreadWithId(process, id);
+    return thread.IsValid() ? thread : SelectedThreadOrFirst(process);
 }
 
 }  // namespace lldb_debug

@@ -1,6 +1,8 @@
-// From a thread number to LLDB's thread: one resolver per kind of number, and one
-// named picker for each rule that falls back to another thread.
+// From a thread number to LLDB's thread: one rule per kind of number, and one
+// named picker for each request that falls back to another thread.
 #pragma once
+
+#include <optional>
 
 #include "thread_numbers.h"
 
@@ -11,38 +13,48 @@ class SBThread;
 
 namespace lldb_debug {
 
-// ---- one resolver per kind; each gives an invalid thread when none matches ----
+// ---- one rule per kind; each gives an invalid thread when none matches ----
 
-// SBProcess::GetThreadByID with the id sign-extended; thread id 0 names none.
-lldb::SBThread ThreadById(lldb::SBProcess& process, ThreadId id);
+// The thread whose LLDB id equals `id`, else the first whose id has the same low
+// 32 bits: Java and the thread records keep only those, so an id read from a
+// listing must find its thread even when LLDB's id is wider. 0 names no thread.
+lldb::SBThread ThreadWithId(lldb::SBProcess& process, ThreadId id, ThreadPosition* position = nullptr);
 lldb::SBThread ThreadByIndexId(lldb::SBProcess& process, IndexId id);
 lldb::SBThread ThreadAtPosition(lldb::SBProcess& process, ThreadPosition position);
 
-// The position of the first valid thread whose id has the same low 32 bits;
-// no position for thread id 0, an invalid process or no match.
-ThreadPosition FindThreadProcessIndexByLldbId(lldb::SBProcess process, ThreadId id);
+// The id rule over a list of `count` threads; `idAt(i)` gives the LLDB id at
+// position i, or nothing when that thread is not valid.
+template <typename IdAt>
+ThreadPosition PositionOfThreadId(uint32_t count, ThreadId id, IdAt idAt) {
+    if (id.IsNone()) return ThreadPosition();
+    ThreadPosition sameLow32;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::optional<uint64_t> lldbId = idAt(i);
+        if (!lldbId) continue;
+        const ThreadPosition here(static_cast<int32_t>(i));
+        if (*lldbId == id.Lldb()) return here;
+        if (!sameLow32.IsValid() && id.MatchesLow32(*lldbId)) sameLow32 = here;
+    }
+    return sameLow32;
+}
 
 // ---- pickers: a number plus what to take when it names no thread ----
 
 // LLDB's selected thread, else the thread at position 0.
 lldb::SBThread SelectedThreadOrFirst(lldb::SBProcess& process);
 
-// Variable pages and evaluation: 0 is the selected thread, any other number the
+// Steps, run-to-address and disassembly (id 0 means no preference): the thread
+// with the id, else the selected thread, else position 0. May be invalid.
+lldb::SBThread ThreadWithIdElseSelected(lldb::SBProcess& process, ThreadId id);
+
+// Variable pages, child lookup by name path and evaluation: 0 is the selected thread, any other number the
 // thread at that position; then that position again, then position 0. `label`
 // (may be null) names the step that found the thread, for the diagnostic line.
 lldb::SBThread PickThreadZeroMeansSelected(lldb::SBProcess& process, PositionOrSelected thread,
                                            const char** label = nullptr);
 
-// Child lookup by name path: the thread at the position, else the selected
-// thread, else position 0 (0 itself means the selected thread, as on the page).
-lldb::SBThread PickThreadAtPositionElseSelected(lldb::SBProcess& process, PositionOrSelected thread);
-
 // The thread of a variable id: T0 is the selected thread (else position 0), as on
 // the page that issued the id; any other number is an exact position.
 lldb::SBThread ThreadOfVariableId(lldb::SBProcess& process, PositionOrSelected thread);
-
-// Steps and disassembly (0 means no preference): by id, then by a scan for the
-// full 64-bit id, then the selected thread, else position 0. May be invalid.
-lldb::SBThread ResolveSbThreadForStep(lldb::SBProcess& process, ThreadId id);
 
 }  // namespace lldb_debug

@@ -68,4 +68,12 @@ EvalResult DebugEngine::Evaluate(ThreadPosition position, int32_t frameIndex, co
     return result;
 }
 
+std::optional<EvalResult> DebugEngine::Evaluate(ThreadId threadId, int32_t frameIndex, const std::string& expression) {
+    lldb::SBThread thread = ThreadWithId(impl->process, threadId);
+    if (!thread.IsValid()) return std::nullopt;
+    EvalResult result = EvaluateOnThread(thread, frameIndex, expression);
+    ++impl->stateGeneration;
+    return result;
+}
+
 }  // namespace lldb_debug

@@ -202,7 +202,7 @@ std::vector<Variable> DebugEngine::GetChildVariablesByPath(PositionOrSelected pi
     const std::vector<std::string> names = SplitDottedPath(path);
     if (names.empty()) return {};
     // The id built below is resolved with the page's thread pick, so the root is looked up there too.
-    lldb::SBThread thread = PickThreadAtPositionElseSelected(process, pick);
+    lldb::SBThread thread = PickThreadZeroMeansSelected(process, pick);
     if (!thread.IsValid()) return {};
     const int32_t threadIndex = pick.value;
     lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));

@@ -10,7 +10,6 @@
 using lldb_debug::DebugEngine;
 using lldb_debug::IndexId;
 using lldb_debug::ThreadId;
-using lldb_debug::ThreadPosition;
 using namespace nativescope;
 
 extern "C" {
@@ -60,10 +59,8 @@ JNIEXPORT jlong JNICALL WRAPPER_NATIVE(selectFrame)(JNIEnv*, jclass, jint thread
 
 JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getStackTrace)(JNIEnv* env, jclass, jint threadId) {
     return CurrentEngineNative<jobjectArray>(nullptr, [&](DebugEngine& engine) -> jobjectArray {
-        const ThreadPosition position = engine.ResolveThreadProcessIndexById(ThreadId(threadId));
-        if (!position.IsValid()) return nullptr;
-        const std::vector<lldb_debug::Frame> frames = engine.GetFrames(position);
-        return CreateSpecStackFrameArray(env, frames, threadId);
+        const auto frames = engine.GetFrames(ThreadId(threadId));
+        return frames ? CreateSpecStackFrameArray(env, *frames, threadId) : nullptr;
     });
 }
 

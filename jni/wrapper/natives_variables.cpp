@@ -11,23 +11,12 @@
 
 using lldb_debug::DebugEngine;
 using lldb_debug::ThreadId;
-using lldb_debug::ThreadPosition;
 using namespace nativescope;
 
 namespace {
 
-// A frame handle: OS thread id in the upper 32 bits, frame index in the lower 32.
-struct FrameRef {
-    ThreadPosition position;  // not valid: the thread is gone
-    int32_t frameIndex = 0;
-};
-
-FrameRef ResolveFrameHandle(DebugEngine& engine, jlong frameHandle) {
-    FrameRef ref;
-    ref.position = engine.ResolveThreadProcessIndexById(ThreadId(FrameHandleThreadId(frameHandle)));
-    ref.frameIndex = FrameHandleFrameIndex(frameHandle);
-    return ref;
-}
+// A frame handle carries the OS thread id in its upper 32 bits, the frame index in the lower 32.
+ThreadId FrameHandleThread(jlong frameHandle) { return ThreadId(FrameHandleThreadId(frameHandle)); }
 
 // The engine and variable id behind a value handle, or no engine.
 struct HandleTarget {
@@ -54,19 +43,17 @@ extern "C" {
 
 JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getFrameVariables)(JNIEnv* env, jclass, jlong frameHandle) {
     return CurrentEngineNative<jobjectArray>(nullptr, [&](DebugEngine& engine, jlong handle) -> jobjectArray {
-        const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
-        if (!ref.position.IsValid()) return nullptr;
-        return NewJniVariableInfoArray(env, engine.GetVariables(ref.position, ref.frameIndex), handle);
+        const auto variables = engine.GetVariables(FrameHandleThread(frameHandle), FrameHandleFrameIndex(frameHandle));
+        return variables ? NewJniVariableInfoArray(env, *variables, handle) : nullptr;
     });
 }
 
 JNIEXPORT jobject JNICALL WRAPPER_NATIVE(getFrameVariablesPage)(JNIEnv* env, jclass, jlong frameHandle, jint offset,
                                                                jint count) {
     return CurrentEngineNative<jobject>(nullptr, [&](DebugEngine& engine, jlong handle) -> jobject {
-        const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
-        if (!ref.position.IsValid()) return nullptr;
-        return CreateFrameVariablesPage(env, engine.GetVariablesPage(ref.position, ref.frameIndex, offset, count),
-                                        handle);
+        const auto page =
+            engine.GetVariablesPage(FrameHandleThread(frameHandle), FrameHandleFrameIndex(frameHandle), offset, count);
+        return page ? CreateFrameVariablesPage(env, *page, handle) : nullptr;
     });
 }
 
@@ -126,10 +113,9 @@ JNIEXPORT void JNICALL WRAPPER_NATIVE(clearFrameVariablesPageCache)(JNIEnv*, jcl
 JNIEXPORT jobject JNICALL WRAPPER_NATIVE(evaluateExpression)(JNIEnv* env, jclass, jlong frameHandle,
                                                             jstring expression) {
     return CurrentEngineNative<jobject>(nullptr, [&](DebugEngine& engine) -> jobject {
-        const FrameRef ref = ResolveFrameHandle(engine, frameHandle);
-        if (!ref.position.IsValid()) return nullptr;
-        return CreateEvaluationResult(env,
-                                      engine.Evaluate(ref.position, ref.frameIndex, FromJstring(env, expression)));
+        const auto result = engine.Evaluate(FrameHandleThread(frameHandle), FrameHandleFrameIndex(frameHandle),
+                                            FromJstring(env, expression));
+        return result ? CreateEvaluationResult(env, *result) : nullptr;
     });
 }
 

@@ -192,6 +192,9 @@ TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
         const ThreadPosition position = e.ResolveThreadProcessIndexById(ThreadId(t.id));
         ASSERT_TRUE(position.IsValid());
         EXPECT_EQ(e.GetFrames(position).at(0).pc, t.frames.at(0).pc);
+        const auto byId = e.GetFrames(ThreadId(t.id));
+        ASSERT_TRUE(byId.has_value());
+        EXPECT_EQ(byId->at(0).pc, t.frames.at(0).pc);
         EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId(t.id)), t.frames.size());
         ASSERT_TRUE(e.SetSelectedThreadByIndexId(IndexId(t.indexId)));
         EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(t.id));
@@ -201,6 +204,9 @@ TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
     EXPECT_FALSE(e.ResolveThreadProcessIndexById(ThreadId(int32_t{-7})).IsValid());
     EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId(int32_t{-7})), 0u);
     EXPECT_FALSE(e.SetSelectedThreadByThreadId(ThreadId(int32_t{-7})));
+    EXPECT_FALSE(e.GetFrames(ThreadId(int32_t{-7})).has_value());
+    EXPECT_FALSE(e.GetVariablesPage(ThreadId(int32_t{-7}), 0, 0, 10).has_value());
+    EXPECT_FALSE(e.Evaluate(ThreadId(int32_t{-7}), 0, "1").has_value());
     EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(threads.back().id)) << "a refused selection changes nothing";
 }
 
@@ -234,6 +240,15 @@ TEST(Threads, VariableIdsOfAnExactThreadIgnoreLaterSelections) {
     EXPECT_NE(pointee[0].find("'s'"), std::string::npos) << pointee[0];
     EXPECT_EQ(e.Evaluate(ThreadPosition(0), mainFrame->index, "mode[0]").result.value, "'s'")
         << "evaluation in an exact thread reads that thread too";
+    // A frame handle names the same thread by its id, with the same outcome.
+    const ThreadId mainId(e.GetThreads().at(0).id);
+    const auto localsById = e.GetVariables(mainId, mainFrame->index);
+    ASSERT_TRUE(localsById.has_value());
+    EXPECT_EQ(Rows(*localsById), Rows(locals));
+    const auto evaluatedById = e.Evaluate(mainId, mainFrame->index, "mode[0]");
+    ASSERT_TRUE(evaluatedById.has_value());
+    EXPECT_EQ(evaluatedById->result.value, "'s'");
+    EXPECT_EQ(e.GetSelectedThreadId(), shallow) << "naming a thread by id selects nothing";
 
     for (const Thread& t : e.GetThreads()) {
         ASSERT_TRUE(e.SetSelectedThreadByThreadId(ThreadId(t.id)));

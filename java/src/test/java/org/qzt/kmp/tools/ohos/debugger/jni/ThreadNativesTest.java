@@ -93,6 +93,9 @@ class ThreadNativesTest {
                 () -> assertEquals(0, LLDBNativeWrapper.selectFrame(0, 0), "thread id 0 names no thread"),
                 () -> assertEquals(0, LLDBNativeWrapper.selectFrame(tid, 5000)),
                 () -> assertNull(LLDBNativeWrapper.getStackTrace(12345)),
+                () -> assertNull(LLDBNativeWrapper.getFrameVariables(12345L << 32), "a frame of no thread"),
+                () -> assertNull(LLDBNativeWrapper.getFrameVariablesPage(12345L << 32, 0, 10)),
+                () -> assertNull(LLDBNativeWrapper.evaluateExpression(12345L << 32, "1")),
                 () -> assertFalse(LLDBNativeWrapper.selectThread(engine, 100000)),
                 () -> assertEquals(0, LLDBNativeWrapper.getThreadNumFrames(engine, 0)));
     }
