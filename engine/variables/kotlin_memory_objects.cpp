@@ -5,11 +5,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "variables/display_formatting.h"
 #include "support/env_switches.h"
 #include "support/hex_text.h"
+#include "support/process_slots.h"
 #include "kotlin/konan_debug_functions.h"
 #include "kotlin/kotlin_char_fields.h"
 #include "kotlin/kotlin_collections.h"
@@ -23,19 +23,14 @@ namespace {
 // Layout caches of the last few processes, each valid for one stop, and the
 // Char fields of their classes (symbols do not change while a process runs).
 struct StopLayouts {
-    uint32_t processId = 0;
     uint32_t stopId = 0;
     std::shared_ptr<KotlinLayoutCache> layouts;
     std::shared_ptr<KotlinCharFields> charFields;
 };
 constexpr size_t kMaxProcesses = 8;
 
-std::mutex& StopLayoutsMutex() {
-    static auto* mutex = new std::mutex;  // never destroyed: engines may outlive static teardown
-    return *mutex;
-}
-std::vector<StopLayouts>& AllStopLayouts() {
-    static auto* all = new std::vector<StopLayouts>;
+ProcessSlots<StopLayouts>& AllStopLayouts() {
+    static auto* all = new ProcessSlots<StopLayouts>(kMaxProcesses);
     return *all;
 }
 
@@ -234,27 +229,21 @@ KotlinMemoryView KotlinMemoryViewForStop(lldb::SBProcess& process) {
     view.memory = ProcessMemory(process);
     const uint32_t processId = process.GetUniqueID();
     const uint32_t stopId = process.GetStopID(false);
-    std::lock_guard<std::mutex> lock(StopLayoutsMutex());
-    std::vector<StopLayouts>& all = AllStopLayouts();
-    for (StopLayouts& entry : all) {
-        if (entry.processId != processId) continue;
-        if (entry.stopId != stopId || !entry.layouts) {
+    view.layouts = AllStopLayouts().With(processId, [&](StopLayouts& entry, bool made) {
+        if (made) {
+            // The process handle holds its process weakly, so the lookup keeps no target alive.
+            entry.charFields = std::make_shared<KotlinCharFields>([process](const std::string& symbol) {
+                lldb::SBTarget target = process.GetTarget();
+                return target.IsValid() && target.FindSymbols(symbol.c_str()).GetSize() > 0;
+            });
+        }
+        if (made || entry.stopId != stopId || !entry.layouts) {
             entry.stopId = stopId;
             entry.layouts = std::make_shared<KotlinLayoutCache>();
             entry.layouts->SetCharFields(entry.charFields);
         }
-        view.layouts = entry.layouts;
-        return view;
-    }
-    if (all.size() >= kMaxProcesses) all.erase(all.begin());
-    // The process handle holds its process weakly, so the lookup keeps no target alive.
-    auto charFields = std::make_shared<KotlinCharFields>([process](const std::string& symbol) {
-        lldb::SBTarget target = process.GetTarget();
-        return target.IsValid() && target.FindSymbols(symbol.c_str()).GetSize() > 0;
+        return entry.layouts;
     });
-    all.push_back({processId, stopId, std::make_shared<KotlinLayoutCache>(), charFields});
-    all.back().layouts->SetCharFields(charFields);
-    view.layouts = all.back().layouts;
     return view;
 }
 
