@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "debug_records.h"
+#include "support/outcome.h"
 #include "thread_numbers.h"
 
 namespace lldb {
@@ -24,6 +24,9 @@ std::string FileSpecToPath(const lldb::SBFileSpec& spec);
 // Writes the pairs (non-empty names only) into the host process environment.
 void ApplyProcessEnvPairs(const EnvPairs& pairs);
 
+// Calls that can fail give an Outcome: the value, or the reason there is none.
+// Requests that name their thread by id fail with FailureKind::NoSuchThread when
+// no thread has the id (also without a process).
 class DebugEngine {
 public:
     struct Impl;
@@ -58,12 +61,12 @@ public:
     uint64_t GetProcessHandle() const;
 
     // ---- platform, target, attach ----
-    ConnectResult ConnectPlatformWithResult(const std::string& platformName, const std::string& url);
-    bool ConnectPlatform(const std::string& platformName, const std::string& url);
-    bool ConnectPlatform(const std::string& url);
-    bool CreateTarget();
-    AttachResult AttachWithResult(int64_t pid);
-    bool Attach(int64_t pid);
+    // An unknown platform fails before any network traffic.
+    Outcome<void> ConnectPlatform(const std::string& platformName, const std::string& url);
+    // The older interface's connect: always the platform "remote-ohos".
+    Outcome<void> ConnectPlatform(const std::string& url);
+    Outcome<void> CreateTarget();
+    Outcome<AttachedProcess> Attach(int64_t pid);
     void SyncProcessFromTarget();
     ProcessInfo GetProcessInfo() const;
     bool HasProcess() const;
@@ -76,18 +79,20 @@ public:
     bool HandleInterpreterCommand(const std::string& command, std::string* output);
 
     // ---- run control ----
-    bool ContinueProcess(ThreadId threadId);
-    bool ContinueProcess();
-    bool StopProcess();
-    bool StepOver(ThreadId threadId);
-    bool StepOver();
-    bool StepInto(ThreadId threadId);
-    bool StepInto();
-    bool StepOut(ThreadId threadId);
-    bool StepOut();
-    bool StepInstructionInto(ThreadId threadId);
-    bool StepInstructionOver(ThreadId threadId);
-    bool RunToAddress(uint64_t address, ThreadId threadId);
+    // Each only starts the action; the stop it leads to comes through the events.
+    // A thread id of none (or of no thread) means the selected thread.
+    Outcome<void> ContinueProcess(ThreadId threadId);
+    Outcome<void> ContinueProcess();
+    Outcome<void> StopProcess();
+    Outcome<void> StepOver(ThreadId threadId);
+    Outcome<void> StepOver();
+    Outcome<void> StepInto(ThreadId threadId);
+    Outcome<void> StepInto();
+    Outcome<void> StepOut(ThreadId threadId);
+    Outcome<void> StepOut();
+    Outcome<void> StepInstructionInto(ThreadId threadId);
+    Outcome<void> StepInstructionOver(ThreadId threadId);
+    Outcome<void> RunToAddress(uint64_t address, ThreadId threadId);
 
     // ---- events ----
     bool WaitForEvent(int timeoutSeconds, DebugEvent& event);
@@ -98,44 +103,40 @@ public:
     std::vector<Thread> GetThreadsPreview(uint32_t maxThreads) const;
     std::vector<Thread> GetThreadsFull() const;
     std::vector<Frame> GetFrames(ThreadPosition position) const;
-    // Requests that name their thread by id (Java's thread ids and frame handles)
-    // give nothing when no thread has the id.
-    std::optional<std::vector<Frame>> GetFrames(ThreadId threadId) const;
+    Outcome<std::vector<Frame>> GetFrames(ThreadId threadId) const;
     uint32_t GetThreadCount() const;
-    ThreadPosition ResolveThreadProcessIndexById(ThreadId threadId) const;
     uint32_t GetThreadNumFramesByLldbId(ThreadId threadId) const;
     // The low 32 bits of the selected thread's id; none when nothing is selected.
     ThreadId GetSelectedThreadId() const;
-    bool SetSelectedThread(ThreadPosition position);
-    bool SetSelectedThreadByThreadId(ThreadId threadId);
-    bool SetSelectedThreadByIndexId(IndexId indexId);
-    bool SetSelectedFrame(ThreadPosition position, int32_t frameIndex);
-    bool SetSelectedThreadAndFrame(ThreadId threadId, int32_t frameIndex);
+    Outcome<void> SetSelectedThread(ThreadPosition position);
+    Outcome<void> SetSelectedThreadByThreadId(ThreadId threadId);
+    Outcome<void> SetSelectedThreadByIndexId(IndexId indexId);
+    // A valid thread stays selected even when the frame turns out invalid.
+    Outcome<void> SetSelectedFrame(ThreadPosition position, int32_t frameIndex);
+    Outcome<void> SetSelectedThreadAndFrame(ThreadId threadId, int32_t frameIndex);
 
     // ---- breakpoints ----
-    BreakpointResult SetBreakpoint(const std::string& file, int line, const std::string& condition,
-                                   const std::vector<std::string>& fallbackPaths);
-    int AddBreakpointByLocation(const std::string& file, int line);
-    int AddBreakpointByName(const std::string& name);
-    bool RemoveBreakpoint(int id);
-    bool SetBreakpointEnabled(int id, bool enabled);
-    bool SetBreakpointCondition(int id, const std::string& condition);
-    bool SetBreakpointIgnoreCount(int id, int count);
+    Outcome<PlacedBreakpoint> SetBreakpoint(const std::string& file, int line, const std::string& condition,
+                                            const std::vector<std::string>& fallbackPaths);
+    // The new breakpoint's id.
+    Outcome<int> AddBreakpointByLocation(const std::string& file, int line);
+    Outcome<int> AddBreakpointByName(const std::string& name);
+    Outcome<void> RemoveBreakpoint(int id);
+    Outcome<void> SetBreakpointEnabled(int id, bool enabled);
+    Outcome<void> SetBreakpointCondition(int id, const std::string& condition);
+    Outcome<void> SetBreakpointIgnoreCount(int id, int count);
     std::vector<Breakpoint> GetBreakpoints() const;
 
     // ---- variables ----
-    // A page names its thread by position, 0 meaning the selected thread, or by
-    // an exact position; the ids of the latter keep naming that very thread when
-    // the selection moves on.
+    // A page names its thread by position, 0 meaning the selected thread (an
+    // empty page when there is no such thread or frame), or by thread id; the ids
+    // of the latter's rows keep naming that very thread when the selection moves on.
     FrameVariablesPageResult GetVariablesPage(PositionOrSelected thread, int32_t frameIndex, int32_t offset,
                                               int32_t count) const;
-    FrameVariablesPageResult GetVariablesPage(ThreadPosition position, int32_t frameIndex, int32_t offset,
-                                              int32_t count) const;
     std::vector<Variable> GetVariables(PositionOrSelected thread, int32_t frameIndex) const;
-    std::vector<Variable> GetVariables(ThreadPosition position, int32_t frameIndex) const;
-    std::optional<FrameVariablesPageResult> GetVariablesPage(ThreadId threadId, int32_t frameIndex, int32_t offset,
-                                                             int32_t count) const;
-    std::optional<std::vector<Variable>> GetVariables(ThreadId threadId, int32_t frameIndex) const;
+    Outcome<FrameVariablesPageResult> GetVariablesPage(ThreadId threadId, int32_t frameIndex, int32_t offset,
+                                                       int32_t count) const;
+    Outcome<std::vector<Variable>> GetVariables(ThreadId threadId, int32_t frameIndex) const;
     void ClearFrameVariablesPageCache();
     std::vector<Variable> GetVariableChildren(const std::string& variableId) const;
     std::vector<Variable> GetVariableChildrenRange(const std::string& variableId, int32_t start,
@@ -148,11 +149,12 @@ public:
                                                                int32_t before, int32_t after);
     std::vector<DisassemblyInstruction> DisassembleFromLoadAddress(uint64_t loadAddress, uint32_t count,
                                                                    ThreadId threadId, int32_t frameIndex);
-    MemoryBlock ReadMemory(uint64_t address, uint64_t size);
+    // Fails when nothing could be read; a short read is a block with its shortfall.
+    Outcome<MemoryBlock> ReadMemory(uint64_t address, uint64_t size);
     std::vector<RegisterSet> GetRegisterSets(ThreadPosition position, int32_t frameIndex);
-    EvalResult Evaluate(PositionOrSelected thread, int32_t frameIndex, const std::string& expression);
-    EvalResult Evaluate(ThreadPosition position, int32_t frameIndex, const std::string& expression);
-    std::optional<EvalResult> Evaluate(ThreadId threadId, int32_t frameIndex, const std::string& expression);
+    // The value of the expression, converted like a variable.
+    Outcome<Variable> Evaluate(PositionOrSelected thread, int32_t frameIndex, const std::string& expression);
+    Outcome<Variable> Evaluate(ThreadId threadId, int32_t frameIndex, const std::string& expression);
 
 private:
     static void EnsureSbdebuggerInitialized();

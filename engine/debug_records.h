@@ -89,18 +89,11 @@ struct DebugEvent {
     bool framesTruncated = false;
 };
 
-struct AttachResult {
-    bool success = false;
+// The process an attach reached.
+struct AttachedProcess {
     int64_t pid = 0;
     std::string executable;
     int32_t threadId = 0;
-    std::string errorMessage;
-};
-
-// Result of a platform connect: the reason when it failed.
-struct ConnectResult {
-    bool success = false;
-    std::string errorMessage;
 };
 
 struct ProcessInfo {
@@ -134,13 +127,13 @@ struct Breakpoint {
     std::vector<BreakpointLocation> locations;
 };
 
-struct BreakpointResult {
-    bool valid = false;
+// Where a source breakpoint went. No locations: pending, LLDB binds it when code
+// for the line loads.
+struct PlacedBreakpoint {
     int32_t breakpointId = 0;
     std::string resolvedFile;
     int32_t resolvedLine = 0;
     int32_t locationCount = 0;
-    std::string errorMessage;
 };
 
 // ---- variables ----
@@ -194,11 +187,13 @@ struct Variable {
 
 // ---- machine-level views ----
 
+// Bytes read from `address`; fewer than asked when the read ran into memory
+// that cannot be read, and `shortfall` then holds LLDB's reason.
 struct MemoryBlock {
     uint64_t address = 0;
     std::vector<uint8_t> data;
     uint32_t bytesRead = 0;
-    std::string error;
+    std::string shortfall;
 };
 
 struct Register {
@@ -211,12 +206,6 @@ struct Register {
 struct RegisterSet {
     std::string name;
     std::vector<Register> registers;
-};
-
-struct EvalResult {
-    bool success = false;
-    std::string error;
-    Variable result;
 };
 
 using EnvPairs = std::vector<std::pair<std::string, std::string>>;

@@ -34,7 +34,7 @@ int main() {
     Debuggee debuggee(paths, "disasm_target");
     lldb_debug::DebugEngine engine;
     if (!platform.ok() || debuggee.pid() <= 0 || !engine.ConnectPlatform("remote-linux", platform.connectUrl()) ||
-        !engine.CreateTarget() || !engine.AttachWithResult(debuggee.pid()).success) {
+        !engine.CreateTarget() || !engine.Attach(debuggee.pid())) {
         fprintf(stderr, "disassembly bench: could not attach to the fixture\n");
         return 1;
     }

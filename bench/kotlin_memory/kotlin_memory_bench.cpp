@@ -78,7 +78,7 @@ struct Session {
         debuggee = std::make_unique<Debuggee>(paths, stop.fixture);
         std::string out;
         if (debuggee->pid() <= 0 || !engine.ConnectPlatform("remote-linux", platform.connectUrl()) ||
-            !engine.CreateTarget() || !engine.AttachWithResult(debuggee->pid()).success) {
+            !engine.CreateTarget() || !engine.Attach(debuggee->pid())) {
             return false;
         }
         if (withScript && !engine.ImportKotlinScript(paths.fixtureDir + "/" + stop.script, &out)) return false;

@@ -79,7 +79,7 @@ int main() {
     lldb_debug::DebugEngine engine;
     std::string out;
     if (!platform.ok() || debuggee.pid() <= 0 || !engine.ConnectPlatform("remote-linux", platform.connectUrl()) ||
-        !engine.CreateTarget() || !engine.AttachWithResult(debuggee.pid()).success ||
+        !engine.CreateTarget() || !engine.Attach(debuggee.pid()) ||
         !engine.ImportKotlinScript(paths.fixtureDir + "/kotlin_formatter.py", &out) || !StopAtNextCall(engine, "stop_many")) {
         std::fprintf(stderr, "variables bench: could not attach to and stop the fixture\n");
         return 1;

@@ -20,10 +20,13 @@ struct FileLineBreakpointCreateResult {
 // or below zero; callers only ever own positive ids, so nothing else is touched.
 bool IsUserBreakpointId(int id) { return id > 0; }
 
-// A caller's breakpoint by id; invalid without a target or for a non-user id.
-lldb::SBBreakpoint FindUserBreakpoint(lldb::SBTarget& target, int id) {
-    if (!target.IsValid() || !IsUserBreakpointId(id)) return lldb::SBBreakpoint();
-    return target.FindBreakpointByID(static_cast<lldb::break_id_t>(id));
+// A caller's breakpoint by id.
+Outcome<lldb::SBBreakpoint> FindUserBreakpoint(lldb::SBTarget& target, int id) {
+    if (!target.IsValid()) return Fail("no target");
+    lldb::SBBreakpoint bp;
+    if (IsUserBreakpointId(id)) bp = target.FindBreakpointByID(static_cast<lldb::break_id_t>(id));
+    if (!bp.IsValid()) return Fail("no breakpoint " + std::to_string(id));
+    return bp;
 }
 
 DebugEvent BreakpointEvent(EventType type, int id) {
@@ -72,28 +75,20 @@ BreakpointLocation MakeLocation(lldb::SBTarget& target, lldb::SBBreakpointLocati
 
 }  // namespace
 
-BreakpointResult DebugEngine::SetBreakpoint(const std::string& file, int line, const std::string& condition,
-                                            const std::vector<std::string>& fallbackPaths) {
-    BreakpointResult result;
-    if (!impl->target.IsValid()) {
-        result.errorMessage = "target invalid";
-        return result;
-    }
+Outcome<PlacedBreakpoint> DebugEngine::SetBreakpoint(const std::string& file, int line, const std::string& condition,
+                                                     const std::vector<std::string>& fallbackPaths) {
+    if (!impl->target.IsValid()) return Fail("target invalid");
     // LLDB parses a condition at every hit on its own thread; one its stack
     // cannot take must never get there.
     if (std::string violation = ExpressionLimitViolation(condition, kMaxConditionBytes); !violation.empty()) {
-        result.errorMessage = "condition refused: " + violation;
-        return result;
+        return Fail("condition refused: " + violation);
     }
     std::vector<std::string> candidates;
     if (!file.empty()) candidates.push_back(file);
     for (const std::string& path : fallbackPaths) {
         if (!path.empty()) candidates.push_back(path);
     }
-    if (candidates.empty()) {
-        result.errorMessage = "no file or fallback paths";
-        return result;
-    }
+    if (candidates.empty()) return Fail("no file or fallback paths");
     // LLDB accepts any path, placing it nowhere when the debug info names the file
     // differently; such a pending breakpoint only stands when no later candidate
     // places one, or the fallback paths could never take effect.
@@ -117,11 +112,9 @@ BreakpointResult DebugEngine::SetBreakpoint(const std::string& file, int line, c
     } else if (pending.bp.IsValid()) {
         impl->target.BreakpointDelete(pending.bp.GetID());
     }
-    if (!created.bp.IsValid()) {
-        result.errorMessage = "breakpoint create failed for all paths";
-        return result;
-    }
+    if (!created.bp.IsValid()) return Fail("breakpoint create failed for all paths");
     lldb::SBBreakpoint& bp = created.bp;
+    PlacedBreakpoint result;
     result.resolvedFile = created.path;
     result.resolvedLine = created.line;
     lldb::SBLineEntry entry = FirstLocationLineEntry(bp);
@@ -130,58 +123,67 @@ BreakpointResult DebugEngine::SetBreakpoint(const std::string& file, int line, c
         TakeEntryFile(entry, "setBreakpoint_resolved_loc0", 0, result.resolvedFile);
     }
     if (!condition.empty()) bp.SetCondition(condition.c_str());
-    result.valid = true;
     result.breakpointId = static_cast<int32_t>(bp.GetID());
     result.locationCount = static_cast<int32_t>(bp.GetNumLocations());
     EmitEvent(BreakpointEvent(EventType::BreakpointAdded, result.breakpointId));
     return result;
 }
 
-int DebugEngine::AddBreakpointByLocation(const std::string& file, int line) {
-    if (!impl->target.IsValid()) return 0;
-    lldb::SBBreakpoint bp = impl->target.BreakpointCreateByLocation(file.c_str(), static_cast<uint32_t>(line));
-    if (!bp.IsValid()) return 0;
+namespace {
+
+// Announces a breakpoint LLDB created and gives its id.
+Outcome<int> Added(DebugEngine& engine, lldb::SBBreakpoint bp) {
+    if (!bp.IsValid()) return Fail("LLDB created no breakpoint");
     const int id = static_cast<int>(bp.GetID());
-    EmitEvent(BreakpointEvent(EventType::BreakpointAdded, id));
+    engine.EmitEvent(BreakpointEvent(EventType::BreakpointAdded, id));
     return id;
 }
 
-int DebugEngine::AddBreakpointByName(const std::string& name) {
-    if (!impl->target.IsValid() || name.empty()) return 0;
-    lldb::SBBreakpoint bp = impl->target.BreakpointCreateByName(name.c_str(), nullptr);
-    if (!bp.IsValid()) return 0;
-    const int id = static_cast<int>(bp.GetID());
-    EmitEvent(BreakpointEvent(EventType::BreakpointAdded, id));
-    return id;
+}  // namespace
+
+Outcome<int> DebugEngine::AddBreakpointByLocation(const std::string& file, int line) {
+    if (!impl->target.IsValid()) return Fail("no target");
+    return Added(*this, impl->target.BreakpointCreateByLocation(file.c_str(), static_cast<uint32_t>(line)));
 }
 
-bool DebugEngine::RemoveBreakpoint(int id) {
-    if (!impl->target.IsValid() || !IsUserBreakpointId(id)) return false;
-    const bool ok = impl->target.BreakpointDelete(static_cast<lldb::break_id_t>(id));
-    if (ok) EmitEvent(BreakpointEvent(EventType::BreakpointRemoved, id));
-    return ok;
+Outcome<int> DebugEngine::AddBreakpointByName(const std::string& name) {
+    if (!impl->target.IsValid()) return Fail("no target");
+    if (name.empty()) return Fail("no function name");
+    return Added(*this, impl->target.BreakpointCreateByName(name.c_str(), nullptr));
 }
 
-bool DebugEngine::SetBreakpointEnabled(int id, bool enabled) {
-    lldb::SBBreakpoint bp = FindUserBreakpoint(impl->target, id);
-    if (!bp.IsValid()) return false;
-    bp.SetEnabled(enabled);
+Outcome<void> DebugEngine::RemoveBreakpoint(int id) {
+    if (!impl->target.IsValid()) return Fail("no target");
+    if (!IsUserBreakpointId(id) || !impl->target.BreakpointDelete(static_cast<lldb::break_id_t>(id))) {
+        return Fail("no breakpoint " + std::to_string(id));
+    }
+    EmitEvent(BreakpointEvent(EventType::BreakpointRemoved, id));
+    return {};
+}
+
+Outcome<void> DebugEngine::SetBreakpointEnabled(int id, bool enabled) {
+    Outcome<lldb::SBBreakpoint> bp = FindUserBreakpoint(impl->target, id);
+    if (!bp) return bp.failure();
+    bp->SetEnabled(enabled);
     EmitEvent(BreakpointEvent(EventType::BreakpointChanged, id));
-    return true;
+    return {};
 }
 
-bool DebugEngine::SetBreakpointCondition(int id, const std::string& condition) {
-    lldb::SBBreakpoint bp = FindUserBreakpoint(impl->target, id);
-    if (!bp.IsValid() || !ExpressionLimitViolation(condition, kMaxConditionBytes).empty()) return false;
-    bp.SetCondition(condition.c_str());
-    return true;
+Outcome<void> DebugEngine::SetBreakpointCondition(int id, const std::string& condition) {
+    Outcome<lldb::SBBreakpoint> bp = FindUserBreakpoint(impl->target, id);
+    if (!bp) return bp.failure();
+    if (std::string violation = ExpressionLimitViolation(condition, kMaxConditionBytes); !violation.empty()) {
+        return Fail("condition refused: " + violation);
+    }
+    bp->SetCondition(condition.c_str());
+    return {};
 }
 
-bool DebugEngine::SetBreakpointIgnoreCount(int id, int count) {
-    lldb::SBBreakpoint bp = FindUserBreakpoint(impl->target, id);
-    if (!bp.IsValid()) return false;
-    bp.SetIgnoreCount(static_cast<uint32_t>(count));
-    return true;
+Outcome<void> DebugEngine::SetBreakpointIgnoreCount(int id, int count) {
+    Outcome<lldb::SBBreakpoint> bp = FindUserBreakpoint(impl->target, id);
+    if (!bp) return bp.failure();
+    bp->SetIgnoreCount(static_cast<uint32_t>(count));
+    return {};
 }
 
 std::vector<Breakpoint> DebugEngine::GetBreakpoints() const {

@@ -19,6 +19,13 @@ const char* ErrorText(const lldb::SBError& error) {
     return text != nullptr ? text : "?";
 }
 
+// Success, or LLDB's reason for the failure.
+Outcome<void> FromSbError(const lldb::SBError& error) {
+    if (error.Success()) return {};
+    const char* text = error.GetCString();
+    return Fail(text != nullptr && text[0] != '\0' ? text : "LLDB gives no reason");
+}
+
 unsigned long long Tid(const lldb::SBThread& thread) {
     return thread.IsValid() ? static_cast<unsigned long long>(thread.GetThreadID()) : 0ull;
 }
@@ -56,37 +63,39 @@ bool EnsureStoppedBeforeStepOps(lldb::SBProcess& process, lldb::SBListener& list
 }
 
 // Target valid, process adopted from the target and valid.
-bool Prologue(DebugEngine& engine, DebugEngine::Impl& impl) {
-    if (!impl.target.IsValid()) return false;
+Outcome<void> Prologue(DebugEngine& engine, DebugEngine::Impl& impl) {
+    if (!impl.target.IsValid()) return Fail("no target");
     engine.SyncProcessFromTarget();
-    return impl.process.IsValid();
+    if (!impl.process.IsValid()) return Fail("no process");
+    return {};
 }
 
 // What every step shares: prologue, stop-before-step, thread choice (a named
 // thread is selected), then `step` on that thread. Without a process the step
 // fails quietly; without a thread it writes `noThreadLine` when there is one.
 template <typename StepOnThread>
-bool RunStep(DebugEngine& engine, DebugEngine::Impl& impl, const char* opName, ThreadId threadId,
-             const char* noThreadLine, StepOnThread step) {
-    if (!Prologue(engine, impl)) return false;
+Outcome<void> RunStep(DebugEngine& engine, DebugEngine::Impl& impl, const char* opName, ThreadId threadId,
+                      const char* noThreadLine, StepOnThread step) {
+    if (Outcome<void> ready = Prologue(engine, impl); !ready) return ready;
     lldb::SBThread thread;
     // A process that would not stop cannot step; stepping anyway only fails later.
-    if (EnsureStoppedBeforeStepOps(impl.process, impl.listener, opName)) {
+    const bool stopped = EnsureStoppedBeforeStepOps(impl.process, impl.listener, opName);
+    if (stopped) {
         thread = ThreadWithIdElseSelected(impl.process, threadId);
         if (!threadId.IsNone() && thread.IsValid()) impl.process.SetSelectedThread(thread);
     }
     if (!thread.IsValid()) {
         if (noThreadLine != nullptr) LogFlow("%s", noThreadLine);
-        return false;
+        return Fail(stopped ? "no thread to step" : "the process did not stop for the step");
     }
     return step(thread);
 }
 
 }  // namespace
 
-bool DebugEngine::ContinueProcess(ThreadId threadId) {
+Outcome<void> DebugEngine::ContinueProcess(ThreadId threadId) {
     LogFlow("[ENGINE_FLOW][continueProcess] threadId_arg=%lld\n", static_cast<long long>(threadId.value));
-    if (!Prologue(*this, *impl)) return false;
+    if (Outcome<void> ready = Prologue(*this, *impl); !ready) return ready;
     if (!threadId.IsNone()) {
         lldb::SBThread thread = ThreadWithId(impl->process, threadId);
         if (thread.IsValid()) impl->process.SetSelectedThread(thread);
@@ -94,20 +103,20 @@ bool DebugEngine::ContinueProcess(ThreadId threadId) {
     lldb::SBError error = impl->process.Continue();
     LogFlow("[ENGINE_FLOW][continueProcess] ok=%d selected_lldb_tid=%llu err=%s\n", error.Success() ? 1 : 0,
             Tid(impl->process.GetSelectedThread()), ErrorText(error));
-    return error.Success();
+    return FromSbError(error);
 }
 
-bool DebugEngine::ContinueProcess() { return ContinueProcess(ThreadId()); }
+Outcome<void> DebugEngine::ContinueProcess() { return ContinueProcess(ThreadId()); }
 
-bool DebugEngine::StopProcess() {
+Outcome<void> DebugEngine::StopProcess() {
     LogFlow("[ENGINE_FLOW][stopProcess]\n");
-    if (!impl->process.IsValid()) return false;
+    if (!impl->process.IsValid()) return Fail("no process");
     lldb::SBError error = impl->process.Stop();
     LogFlow("[ENGINE_FLOW][stopProcess] ok=%d\n", error.Success() ? 1 : 0);
-    return error.Success();
+    return FromSbError(error);
 }
 
-bool DebugEngine::StepOver(ThreadId threadId) {
+Outcome<void> DebugEngine::StepOver(ThreadId threadId) {
     const Stopwatch start;
     LogFlow("[ENGINE_FLOW][stepOver] threadId_arg=%lld (GetThreadByID vs selected)\n",
             static_cast<long long>(threadId.value));
@@ -118,14 +127,14 @@ bool DebugEngine::StepOver(ThreadId threadId) {
         LogFlow("[ENGINE_FLOW][stepOver] ok=%d lldb_tid=%llu err=%s\n", error.Success() ? 1 : 0, Tid(thread),
                 ErrorText(error));
         LogStepTiming("StepOver", start);
-        return error.Success();
+        return FromSbError(error);
     });
 }
 
 // The legacy interface steps without naming a thread: the selected one, else position 0.
-bool DebugEngine::StepOver() { return StepOver(ThreadId()); }
+Outcome<void> DebugEngine::StepOver() { return StepOver(ThreadId()); }
 
-bool DebugEngine::StepInto(ThreadId threadId) {
+Outcome<void> DebugEngine::StepInto(ThreadId threadId) {
     const Stopwatch start;
     LogFlow("[ENGINE_FLOW][stepInto] threadId_arg=%lld -> resolve thread then StepInto\n",
             static_cast<long long>(threadId.value));
@@ -143,28 +152,28 @@ bool DebugEngine::StepInto(ThreadId threadId) {
             fn != nullptr ? fn : "?");
         if (error.Fail()) LogFlow("[ENGINE_FLOW][stepInto] FAIL err=%s\n", ErrorText(error));
         LogStepTiming("StepInto", start);
-        return error.Success();
+        return FromSbError(error);
     });
 }
 
-bool DebugEngine::StepInto() { return StepInto(ThreadId()); }
+Outcome<void> DebugEngine::StepInto() { return StepInto(ThreadId()); }
 
-bool DebugEngine::StepOut(ThreadId threadId) {
+Outcome<void> DebugEngine::StepOut(ThreadId threadId) {
     LogFlow("[ENGINE_FLOW][stepOut] threadId_arg=%lld\n", static_cast<long long>(threadId.value));
     return RunStep(*this, *impl, "stepOut", threadId, nullptr, [](lldb::SBThread& thread) {
         lldb::SBError error;
         thread.StepOut(error);
         LogFlow("[ENGINE_FLOW][stepOut] ok=%d lldb_tid=%llu\n", error.Success() ? 1 : 0, Tid(thread));
-        return error.Success();
+        return FromSbError(error);
     });
 }
 
-bool DebugEngine::StepOut() { return StepOut(ThreadId()); }
+Outcome<void> DebugEngine::StepOut() { return StepOut(ThreadId()); }
 
 namespace {
 
 // One machine instruction on the resolved thread, into calls or over them.
-bool StepOneInstruction(DebugEngine& engine, DebugEngine::Impl& impl, ThreadId threadId, bool over) {
+Outcome<void> StepOneInstruction(DebugEngine& engine, DebugEngine::Impl& impl, ThreadId threadId, bool over) {
     const char* tag = over ? "stepInstructionOver/nexti" : "stepInstructionInto/stepi";
     LogFlow("[ENGINE_FLOW][%s] threadId_arg=%lld\n", tag, static_cast<long long>(threadId.value));
     return RunStep(engine, impl, over ? "stepInstructionOver" : "stepInstructionInto", threadId, nullptr,
@@ -173,33 +182,38 @@ bool StepOneInstruction(DebugEngine& engine, DebugEngine::Impl& impl, ThreadId t
         thread.StepInstruction(over, error);
         LogFlow("[ENGINE_FLOW][%s] sent lldb_tid=%llu\n", tag, Tid(thread));
         if (error.Fail()) LogFlow("[ENGINE_FLOW][%s] FAIL err=%s\n", tag, ErrorText(error));
-        return error.Success();
+        return FromSbError(error);
     });
 }
 
 }  // namespace
 
-bool DebugEngine::StepInstructionInto(ThreadId threadId) { return StepOneInstruction(*this, *impl, threadId, false); }
-bool DebugEngine::StepInstructionOver(ThreadId threadId) { return StepOneInstruction(*this, *impl, threadId, true); }
+Outcome<void> DebugEngine::StepInstructionInto(ThreadId threadId) {
+    return StepOneInstruction(*this, *impl, threadId, false);
+}
+Outcome<void> DebugEngine::StepInstructionOver(ThreadId threadId) {
+    return StepOneInstruction(*this, *impl, threadId, true);
+}
 
-bool DebugEngine::RunToAddress(uint64_t address, ThreadId threadId) {
-    if (!Prologue(*this, *impl) || address == 0) return false;
+Outcome<void> DebugEngine::RunToAddress(uint64_t address, ThreadId threadId) {
+    if (Outcome<void> ready = Prologue(*this, *impl); !ready) return ready;
+    if (address == 0) return Fail("address 0 is no place to run to");
     // A running process cannot be continued, and placing a breakpoint in one makes
     // LLDB interrupt it behind the pump's back (and can leave it unstoppable).
     // The public state still says "stopped" just after a resume; the run lock does not.
     if (lldb::SBDebugger::StateIsRunningState(impl->process.GetState()) || ProcessRunLockHeld(impl->process)) {
-        return false;
+        return Fail("the process is running");
     }
     lldb::SBThread thread = ThreadWithIdElseSelected(impl->process, threadId);
     if (!threadId.IsNone() && thread.IsValid()) impl->process.SetSelectedThread(thread);
     lldb::SBBreakpoint bp = impl->target.BreakpointCreateByAddress(address);
-    if (!bp.IsValid()) return false;
+    if (!bp.IsValid()) return Fail("no breakpoint could be placed at the address");
     bp.SetOneShot(true);
     bp.SetAutoContinue(false);
     lldb::SBError error = impl->process.Continue();
     // A failed continue must not leave a one-shot breakpoint behind.
     if (error.Fail()) impl->target.BreakpointDelete(bp.GetID());
-    return error.Success();
+    return FromSbError(error);
 }
 
 }  // namespace lldb_debug

@@ -63,43 +63,32 @@ bool PlatformHasNoSuchProcess(lldb::SBDebugger& debugger, int64_t pid) {
 
 }  // namespace
 
-// An unknown platform fails before any network traffic; every failure leaves its reason.
-ConnectResult DebugEngine::ConnectPlatformWithResult(const std::string& platformName, const std::string& url) {
-    ConnectResult result;
+Outcome<void> DebugEngine::ConnectPlatform(const std::string& platformName, const std::string& url) {
     impl->platform = lldb::SBPlatform(platformName.c_str());
     if (!impl->platform.IsValid()) {
-        result.errorMessage = UnknownPlatformMessage(platformName, AvailablePlatformNames(impl->debugger));
-        return result;
+        return Fail(UnknownPlatformMessage(platformName, AvailablePlatformNames(impl->debugger)));
     }
     lldb::SBPlatformConnectOptions options(url.c_str());
     lldb::SBError error = impl->platform.ConnectRemote(options);
     if (error.Fail()) {
-        result.errorMessage = ConnectFailureMessage(platformName, url, error.GetCString() ? error.GetCString() : "");
-        return result;
+        return Fail(ConnectFailureMessage(platformName, url, error.GetCString() ? error.GetCString() : ""));
     }
     impl->debugger.SetSelectedPlatform(impl->platform);
-    result.success = true;
-    return result;
+    return {};
 }
 
-bool DebugEngine::ConnectPlatform(const std::string& platformName, const std::string& url) {
-    return ConnectPlatformWithResult(platformName, url).success;
-}
+Outcome<void> DebugEngine::ConnectPlatform(const std::string& url) { return ConnectPlatform("remote-ohos", url); }
 
-bool DebugEngine::ConnectPlatform(const std::string& url) { return ConnectPlatform("remote-ohos", url); }
-
-bool DebugEngine::CreateTarget() {
+Outcome<void> DebugEngine::CreateTarget() {
     impl->target = impl->debugger.CreateTarget(nullptr);
-    return impl->target.IsValid();
+    if (!impl->target.IsValid()) return Fail("createTarget failed (empty or invalid SBTarget)");
+    return {};
 }
 
-AttachResult DebugEngine::AttachWithResult(int64_t pid) {
-    AttachResult result;
+Outcome<AttachedProcess> DebugEngine::Attach(int64_t pid) {
+    AttachedProcess result;
     result.pid = pid;
-    if (!impl->target.IsValid()) {
-        result.errorMessage = "target invalid";
-        return result;
-    }
+    if (!impl->target.IsValid()) return Fail("target invalid");
     ApplyProcessEnvPairs(impl->envPairs);
     impl->debugger.SetAsync(true);
 
@@ -107,13 +96,12 @@ AttachResult DebugEngine::AttachWithResult(int64_t pid) {
     impl->process = impl->target.AttachToProcessWithID(impl->listener, static_cast<lldb::pid_t>(pid), error);
     if (error.Fail() || !impl->process.IsValid()) {
         const char* text = error.GetCString();
-        result.errorMessage = text != nullptr ? text : "attach failed";
-        if (PlatformHasNoSuchProcess(impl->debugger, pid)) result.errorMessage = NoSuchProcessMessage(pid, result.errorMessage);
-        return result;
+        const std::string reason = text != nullptr ? text : "attach failed";
+        if (PlatformHasNoSuchProcess(impl->debugger, pid)) return Fail(NoSuchProcessMessage(pid, reason));
+        return Fail(reason);
     }
     impl->target = impl->process.GetTarget();
     if (lldb::SBDebugger::StateIsRunningState(impl->process.GetState())) impl->process.Stop();
-    result.success = true;
 
     if (impl->target.IsValid()) {
         lldb::SBFileSpec exe = impl->target.GetExecutable();
@@ -131,8 +119,6 @@ AttachResult DebugEngine::AttachWithResult(int64_t pid) {
     EmitEvent(event);
     return result;
 }
-
-bool DebugEngine::Attach(int64_t pid) { return AttachWithResult(pid).success; }
 
 void DebugEngine::SyncProcessFromTarget() {
     if (!impl->target.IsValid()) return;

@@ -203,15 +203,14 @@ std::vector<Frame> StackOfThread(DebugEngine::Impl& impl, lldb::SBThread& thread
     return rows;
 }
 
-// Makes the thread with the id LLDB's selected thread; its position, or none.
-ThreadPosition SelectThreadWithId(DebugEngine::Impl& impl, ThreadId threadId) {
+// Makes the thread with the id LLDB's selected thread; its position.
+Outcome<ThreadPosition> SelectThreadWithId(DebugEngine::Impl& impl, ThreadId threadId) {
     LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] lldb_tid=%d\n", threadId.Low32());
-    ThreadPosition position;
-    lldb::SBThread thread = ThreadWithId(impl.process, threadId, &position);
-    if (!thread.IsValid()) return ThreadPosition();
-    impl.process.SetSelectedThread(thread);
-    LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] ok indexID=%u\n", thread.GetIndexID());
-    return position;
+    Outcome<ThreadAndPosition> found = LookUpThreadId(impl.process, threadId);
+    if (!found) return found.failure();
+    impl.process.SetSelectedThread(found->thread);
+    LogFlow("[ENGINE_FLOW][setSelectedThreadByThreadId] ok indexID=%u\n", found->thread.GetIndexID());
+    return found->position;
 }
 
 }  // namespace
@@ -261,21 +260,14 @@ std::vector<Frame> DebugEngine::GetFrames(ThreadPosition position) const {
     return StackOfThread(*impl, thread, position);
 }
 
-std::optional<std::vector<Frame>> DebugEngine::GetFrames(ThreadId threadId) const {
-    ThreadPosition position;
-    lldb::SBThread thread = ThreadWithId(impl->process, threadId, &position);
-    if (!thread.IsValid()) return std::nullopt;
-    return StackOfThread(*impl, thread, position);
+Outcome<std::vector<Frame>> DebugEngine::GetFrames(ThreadId threadId) const {
+    Outcome<ThreadAndPosition> found = LookUpThreadId(impl->process, threadId);
+    if (!found) return found.failure();
+    return StackOfThread(*impl, found->thread, found->position);
 }
 
 uint32_t DebugEngine::GetThreadCount() const {
     return impl->process.IsValid() ? impl->process.GetNumThreads() : 0;
-}
-
-ThreadPosition DebugEngine::ResolveThreadProcessIndexById(ThreadId threadId) const {
-    ThreadPosition position;
-    ThreadWithId(impl->process, threadId, &position);
-    return position;
 }
 
 uint32_t DebugEngine::GetThreadNumFramesByLldbId(ThreadId threadId) const {
@@ -291,63 +283,67 @@ ThreadId DebugEngine::GetSelectedThreadId() const {
     return id;
 }
 
-bool DebugEngine::SetSelectedThread(ThreadPosition position) {
+Outcome<void> DebugEngine::SetSelectedThread(ThreadPosition position) {
     LogFlow("[ENGINE_FLOW][setSelectedThread] threadIndexId=%d\n", position.value);
-    if (!impl->process.IsValid()) return false;
+    if (!impl->process.IsValid()) return Fail("no process");
     lldb::SBThread thread = ThreadAtPosition(impl->process, position);
     if (!thread.IsValid()) {
         LogFlow("[ENGINE_FLOW][setSelectedThread] FAIL invalid threadIndexId\n");
-        return false;
+        return Fail(NoThreadAtPosition(position));
     }
     impl->process.SetSelectedThread(thread);
     LogFlow("[ENGINE_FLOW][setSelectedThread] ok lldb_tid=%llu indexID=%u\n",
             static_cast<unsigned long long>(thread.GetThreadID()), thread.GetIndexID());
-    return true;
+    return {};
 }
 
-bool DebugEngine::SetSelectedThreadByThreadId(ThreadId threadId) {
-    return SelectThreadWithId(*impl, threadId).IsValid();
+Outcome<void> DebugEngine::SetSelectedThreadByThreadId(ThreadId threadId) {
+    Outcome<ThreadPosition> selected = SelectThreadWithId(*impl, threadId);
+    if (!selected) return selected.failure();
+    return {};
 }
 
-bool DebugEngine::SetSelectedThreadByIndexId(IndexId indexId) {
+Outcome<void> DebugEngine::SetSelectedThreadByIndexId(IndexId indexId) {
     LogFlow("[ENGINE_FLOW][setSelectedThreadByIndexId] indexID=%d\n", static_cast<int32_t>(indexId.value));
-    if (!impl->process.IsValid()) return false;
+    if (!impl->process.IsValid()) return Fail("no process");
     lldb::SBThread thread = ThreadByIndexId(impl->process, indexId);
     const bool ok = thread.IsValid() && impl->process.SetSelectedThread(thread);
     LogFlow("[ENGINE_FLOW][setSelectedThreadByIndexId] ok=%d\n", ok ? 1 : 0);
-    return ok;
+    if (!ok) return Fail("no thread with index id " + std::to_string(indexId.value));
+    return {};
 }
 
-bool DebugEngine::SetSelectedFrame(ThreadPosition position, int32_t frameIndex) {
+Outcome<void> DebugEngine::SetSelectedFrame(ThreadPosition position, int32_t frameIndex) {
     LogFlow("[ENGINE_FLOW][setSelectedFrame] threadIndexId=%d frameIndex=%d\n", position.value, frameIndex);
-    if (!impl->process.IsValid()) return false;
+    if (!impl->process.IsValid()) return Fail("no process");
     lldb::SBThread thread = ThreadAtPosition(impl->process, position);
     if (!thread.IsValid()) {
         LogFlow("[ENGINE_FLOW][setSelectedFrame] FAIL invalid thread\n");
-        return false;
+        return Fail(NoThreadAtPosition(position));
     }
     // The thread stays selected even when the frame turns out invalid.
     impl->process.SetSelectedThread(thread);
     lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));
     if (!frame.IsValid()) {
         LogFlow("[ENGINE_FLOW][setSelectedFrame] FAIL invalid frame\n");
-        return false;
+        return Fail(NoFrameAtIndex(frameIndex));
     }
     thread.SetSelectedFrame(static_cast<uint32_t>(frameIndex));
     const char* fn = frame.GetFunctionName();
     LogFlow("[ENGINE_FLOW][setSelectedFrame] ok lldb_tid=%llu pc=0x%llx fn=%s\n",
             static_cast<unsigned long long>(thread.GetThreadID()), static_cast<unsigned long long>(frame.GetPC()),
             fn != nullptr ? fn : "?");
-    return true;
+    return {};
 }
 
-bool DebugEngine::SetSelectedThreadAndFrame(ThreadId threadId, int32_t frameIndex) {
+Outcome<void> DebugEngine::SetSelectedThreadAndFrame(ThreadId threadId, int32_t frameIndex) {
     LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] lldb_tid=%d frameIndex=%d\n", threadId.Low32(), frameIndex);
-    const ThreadPosition position = SelectThreadWithId(*impl, threadId);
-    if (!position.IsValid()) return false;
-    const bool ok = SetSelectedFrame(position, frameIndex);
-    LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] resolved threadIndex=%d ok=%d\n", position.value, ok ? 1 : 0);
-    return ok;
+    const Outcome<ThreadPosition> position = SelectThreadWithId(*impl, threadId);
+    if (!position) return position.failure();
+    Outcome<void> selected = SetSelectedFrame(*position, frameIndex);
+    LogFlow("[ENGINE_FLOW][setSelectedThreadAndFrame] resolved threadIndex=%d ok=%d\n", position->value,
+            selected ? 1 : 0);
+    return selected;
 }
 
 }  // namespace lldb_debug

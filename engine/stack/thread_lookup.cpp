@@ -23,6 +23,16 @@ lldb::SBThread ThreadWithId(lldb::SBProcess& process, ThreadId id, ThreadPositio
     return ThreadAtPosition(process, found);
 }
 
+Outcome<ThreadAndPosition> LookUpThreadId(lldb::SBProcess& process, ThreadId id) {
+    if (!process.IsValid()) return Fail("no process", FailureKind::NoSuchThread);
+    ThreadAndPosition found;
+    found.thread = ThreadWithId(process, id, &found.position);
+    if (!found.thread.IsValid()) {
+        return Fail("no thread with id " + std::to_string(id.value), FailureKind::NoSuchThread);
+    }
+    return found;
+}
+
 lldb::SBThread ThreadByIndexId(lldb::SBProcess& process, IndexId id) {
     return process.GetThreadByIndexID(id.value);
 }
@@ -31,6 +41,12 @@ lldb::SBThread ThreadAtPosition(lldb::SBProcess& process, ThreadPosition positio
     if (!position.IsValid()) return lldb::SBThread();
     return process.GetThreadAtIndex(static_cast<size_t>(position.value));
 }
+
+std::string NoThreadAtPosition(ThreadPosition position) {
+    return "no thread at position " + std::to_string(position.value);
+}
+
+std::string NoFrameAtIndex(int32_t frameIndex) { return "no frame " + std::to_string(frameIndex); }
 
 lldb::SBThread SelectedThreadOrFirst(lldb::SBProcess& process) {
     lldb::SBThread selected = process.GetSelectedThread();

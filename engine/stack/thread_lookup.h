@@ -2,14 +2,13 @@
 // named picker for each request that falls back to another thread.
 #pragma once
 
+#include <lldb/API/LLDB.h>
+
 #include <optional>
+#include <string>
 
+#include "support/outcome.h"
 #include "thread_numbers.h"
-
-namespace lldb {
-class SBProcess;
-class SBThread;
-}  // namespace lldb
 
 namespace lldb_debug {
 
@@ -19,6 +18,14 @@ namespace lldb_debug {
 // 32 bits: Java and the thread records keep only those, so an id read from a
 // listing must find its thread even when LLDB's id is wider. 0 names no thread.
 lldb::SBThread ThreadWithId(lldb::SBProcess& process, ThreadId id, ThreadPosition* position = nullptr);
+// The id rule for requests that name their thread by id: the thread and its
+// position, else a NoSuchThread failure that says why (also without a process).
+struct ThreadAndPosition {
+    lldb::SBThread thread;
+    ThreadPosition position;
+};
+Outcome<ThreadAndPosition> LookUpThreadId(lldb::SBProcess& process, ThreadId id);
+
 lldb::SBThread ThreadByIndexId(lldb::SBProcess& process, IndexId id);
 lldb::SBThread ThreadAtPosition(lldb::SBProcess& process, ThreadPosition position);
 
@@ -37,6 +44,10 @@ ThreadPosition PositionOfThreadId(uint32_t count, ThreadId id, IdAt idAt) {
     }
     return sameLow32;
 }
+
+// Reasons of a pick that found nothing.
+std::string NoThreadAtPosition(ThreadPosition position);
+std::string NoFrameAtIndex(int32_t frameIndex);
 
 // ---- pickers: a number plus what to take when it names no thread ----
 

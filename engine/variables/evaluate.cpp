@@ -8,70 +8,49 @@
 namespace lldb_debug {
 namespace {
 
-void EvaluateInFrame(lldb::SBFrame& frame, const std::string& expression, EvalResult& result) {
+Outcome<Variable> EvaluateInFrame(lldb::SBFrame& frame, const std::string& expression) {
     lldb::SBValue value = frame.EvaluateExpression(expression.c_str());
     if (value.IsValid() && !value.GetError().Fail()) {
-        result.success = true;
-        result.result = SbValueToVariable(frame, value, "", expression);
-        result.result.valueType = ValueType::ConstResult;
-        return;
+        Variable result = SbValueToVariable(frame, value, "", expression);
+        result.valueType = ValueType::ConstResult;
+        return result;
     }
     lldb::SBError error = value.GetError();  // keeps the message text alive
     const char* message = value.IsValid() ? error.GetCString() : nullptr;
-    result.error = message != nullptr && message[0] != '\0' ? message : "evaluation failed";
-}
-
-EvalResult NoProcess() {
-    EvalResult result;
-    result.error = "no process";
-    return result;
+    return Fail(message != nullptr && message[0] != '\0' ? message : "evaluation failed");
 }
 
 // `thread` is what the caller's thread number found, possibly nothing.
-EvalResult EvaluateOnThread(lldb::SBThread thread, int32_t frameIndex, const std::string& expression) {
-    EvalResult result;
-    if (!thread.IsValid()) {
-        result.error = "invalid thread (no threads? try setSelectedThread)";
-        return result;
-    }
+Outcome<Variable> EvaluateOnThread(lldb::SBThread thread, int32_t frameIndex, const std::string& expression) {
+    if (!thread.IsValid()) return Fail("invalid thread (no threads? try setSelectedThread)");
     lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));
-    if (!frame.IsValid()) {
-        result.error = "invalid frame";
-        return result;
-    }
+    if (!frame.IsValid()) return Fail("invalid frame");
     // LLDB's parser recurses along the text; on the caller's thread (a Java
     // thread may have 1 MiB of stack) a long or deep text would overflow it.
     if (std::string violation = ExpressionLimitViolation(expression, kMaxExpressionBytes); !violation.empty()) {
-        result.error = violation;
-        return result;
+        return Fail(violation);
     }
-    const bool ran = RunOnLargeStack(kEvaluationStackBytes, [&] { EvaluateInFrame(frame, expression, result); });
-    if (!ran) result.error = "evaluation thread could not be started";
+    Outcome<Variable> result = Fail("evaluation thread could not be started");
+    RunOnLargeStack(kEvaluationStackBytes, [&] { result = EvaluateInFrame(frame, expression); });
     return result;
 }
 
 }  // namespace
 
-EvalResult DebugEngine::Evaluate(PositionOrSelected threadArgument, int32_t frameIndex, const std::string& expression) {
+Outcome<Variable> DebugEngine::Evaluate(PositionOrSelected threadArgument, int32_t frameIndex,
+                                        const std::string& expression) {
     lldb::SBProcess process = impl->process;
-    if (!process.IsValid()) return NoProcess();
-    EvalResult result = EvaluateOnThread(PickThreadZeroMeansSelected(process, threadArgument), frameIndex, expression);
+    if (!process.IsValid()) return Fail("no process");
+    Outcome<Variable> result =
+        EvaluateOnThread(PickThreadZeroMeansSelected(process, threadArgument), frameIndex, expression);
     ++impl->stateGeneration;  // an expression may write memory or registers without a stop
     return result;
 }
 
-EvalResult DebugEngine::Evaluate(ThreadPosition position, int32_t frameIndex, const std::string& expression) {
-    lldb::SBProcess process = impl->process;
-    if (!process.IsValid()) return NoProcess();
-    EvalResult result = EvaluateOnThread(ThreadAtPosition(process, position), frameIndex, expression);
-    ++impl->stateGeneration;
-    return result;
-}
-
-std::optional<EvalResult> DebugEngine::Evaluate(ThreadId threadId, int32_t frameIndex, const std::string& expression) {
-    lldb::SBThread thread = ThreadWithId(impl->process, threadId);
-    if (!thread.IsValid()) return std::nullopt;
-    EvalResult result = EvaluateOnThread(thread, frameIndex, expression);
+Outcome<Variable> DebugEngine::Evaluate(ThreadId threadId, int32_t frameIndex, const std::string& expression) {
+    Outcome<ThreadAndPosition> found = LookUpThreadId(impl->process, threadId);
+    if (!found) return found.failure();
+    Outcome<Variable> result = EvaluateOnThread(found->thread, frameIndex, expression);
     ++impl->stateGeneration;
     return result;
 }

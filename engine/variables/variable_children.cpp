@@ -29,11 +29,11 @@ KotlinMemoryChildResult ListFromKotlinMemory(ChildRequest& r, lldb::SBValue& roo
     KotlinMemoryChildRequest request;
     request.frame = &r.frame;
     request.root = root;
-    request.path = r.path;
-    request.tid = static_cast<int32_t>(r.tid);
-    request.fid = static_cast<int32_t>(r.fid);
-    request.varIndex = static_cast<int32_t>(r.varIndex);
-    request.rootName = r.rootName;
+    request.path = &r.parts->childPath;
+    request.tid = static_cast<int32_t>(r.parts->thread);
+    request.fid = static_cast<int32_t>(r.parts->frame);
+    request.varIndex = static_cast<int32_t>(r.parts->variable);
+    request.rootName = &r.parts->rootName;
     request.first = r.window.first;
     request.end = r.window.end;
     KotlinMemoryChildResult memory = ListKotlinMemoryChildren(request);
@@ -47,7 +47,7 @@ void LogEnumeration(ChildRequest& r, lldb::SBValue& resolved, ChildEnumeration& 
     LogWrite(
         "[VAR_FLOW][getVariableChildren] enum id=%s fn=%s rootLock_len=%zu root=%s type=%s numChild(syn)=%u "
         "numChild(used)=%u nonSynSwitch=%d\n",
-        r.id->c_str(), OrUnknown(r.frame.GetFunctionName()), r.rootName->size(), OrUnknown(e.enumValue.GetName()),
+        r.id->c_str(), OrUnknown(r.frame.GetFunctionName()), r.parts->rootName.size(), OrUnknown(e.enumValue.GetName()),
         OrUnknown(e.enumValue.GetTypeName()), e.resolvedCount, e.enumValue.GetNumChildren(), switched ? 1 : 0);
 }
 
@@ -65,7 +65,8 @@ std::vector<Variable> ListChildrenOfId(DebugEngine::Impl& impl, ChildRequest& r,
     const std::string& id = *r.id;
     const ChildWindow& window = r.window;
     lldb::SBFrame& frame = r.frame;
-    lldb::SBValue root = ResolveIdRoot(impl, r.thread, frame, r.fid, r.varIndex, *r.rootName, *r.path);
+    lldb::SBValue root = ResolveIdRoot(impl, r.thread, frame, r.parts->frame, r.parts->variable, r.parts->rootName,
+                                         r.parts->childPath);
     ListedChild resolved;
     if (root.IsValid()) {
         KotlinMemoryChildResult memory = ListFromKotlinMemory(r, root);
@@ -88,7 +89,7 @@ std::vector<Variable> ListChildrenOfId(DebugEngine::Impl& impl, ChildRequest& r,
             case KotlinMemoryOutcome::NotApplicable:
                 break;
         }
-        if (root.IsValid()) resolved = WalkIdPath(frame, root, *r.path, walkFrom);
+        if (root.IsValid()) resolved = WalkIdPath(frame, root, r.parts->childPath, walkFrom);
     }
     if (!resolved.value.IsValid()) {
         LogIf(LogChannel::VariableChildrenDiag, "[VAR_FLOW][getVariableChildren] resolveRoot failed id=%s\n",
@@ -105,11 +106,11 @@ std::vector<Variable> ListChildrenOfId(DebugEngine::Impl& impl, ChildRequest& r,
     const std::string parentType = ParentTypeText(e.enumValue);
 
     auto makeId = [&](ChildBranch branch, uint32_t i) {
-        std::vector<int32_t> childPath = *r.path;
+        std::vector<int32_t> childPath = r.parts->childPath;
         const std::vector<int32_t> suffix = ChildPathSuffix(branch, i);
         childPath.insert(childPath.end(), suffix.begin(), suffix.end());
-        return MakeVariableId(static_cast<int32_t>(r.tid), static_cast<int32_t>(r.fid),
-                              static_cast<int32_t>(r.varIndex), childPath, *r.rootName);
+        return MakeVariableId(static_cast<int32_t>(r.parts->thread), static_cast<int32_t>(r.parts->frame),
+                              static_cast<int32_t>(r.parts->variable), childPath, r.parts->rootName);
     };
     // Lists children [0, n) of the enumeration, converting only the window. A child
     // that LLDB cannot produce is left out, so positions count valid children only

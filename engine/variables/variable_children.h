@@ -11,6 +11,7 @@
 
 #include "state/engine_impl.h"
 #include "support/stopwatch.h"
+#include "variables/variable_ids.h"
 
 namespace lldb_debug {
 
@@ -25,11 +26,7 @@ struct ChildWindow {
 // A parsed variable id with the thread and frame picked for it.
 struct ChildRequest {
     const std::string* id;
-    uint32_t tid;
-    uint32_t fid;
-    uint32_t varIndex;
-    const std::vector<int32_t>* path;
-    const std::string* rootName;
+    const VariableIdParts* parts;
     lldb::SBThread thread;
     lldb::SBFrame frame;
     ChildWindow window;

@@ -57,30 +57,19 @@ std::string MakeVariableId(int32_t threadIndex, int32_t frameIndex, int32_t varI
     return id;
 }
 
-bool ParseVariableId(const std::string& text, const ParseVariableIdOutputs& out) {
-    uint32_t scratchT = 0, scratchF = 0, scratchV = 0;
-    std::vector<int32_t> scratchPath;
-    std::string scratchName;
-    uint32_t& tid = out.tid != nullptr ? *out.tid : scratchT;
-    uint32_t& fid = out.fid != nullptr ? *out.fid : scratchF;
-    uint32_t& varIndex = out.varIndex != nullptr ? *out.varIndex : scratchV;
-    std::vector<int32_t>& path = out.childPath != nullptr ? *out.childPath : scratchPath;
-    std::string& name = out.rootNameLock != nullptr ? *out.rootNameLock : scratchName;
-    tid = fid = varIndex = 0xFFFFFFFFu;
-    path.clear();
-    name.clear();
-
-    if (text.size() < 2 || text[0] != 'T') return false;
+Outcome<VariableIdParts> ParseVariableId(const std::string& text) {
+    if (text.size() < 2 || text[0] != 'T') return Fail("variable id does not start with a thread (T)");
     const size_t f = text.find('F', 1);
-    if (f == std::string::npos) return false;
+    if (f == std::string::npos) return Fail("variable id has no frame (F)");
     const size_t v = text.find('V', f + 1);
-    if (v == std::string::npos) return false;
+    if (v == std::string::npos) return Fail("variable id has no variable index (V)");
     size_t pos = v + 1;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
-    tid = AccumulateDigits(text, 1, f);
-    fid = AccumulateDigits(text, f + 1, v);
-    varIndex = AccumulateDigits(text, v + 1, pos);
-    if (pos == text.size()) return true;
+    VariableIdParts parts;
+    parts.thread = AccumulateDigits(text, 1, f);
+    parts.frame = AccumulateDigits(text, f + 1, v);
+    parts.variable = AccumulateDigits(text, v + 1, pos);
+    if (pos == text.size()) return parts;
 
     if (text[pos] == '#') {
         size_t colon = pos + 1;
@@ -89,20 +78,21 @@ bool ParseVariableId(const std::string& text, const ParseVariableIdOutputs& out)
             length = std::min<uint64_t>(length * 10 + static_cast<uint64_t>(text[colon] - '0'), kMaxRootNameLength + 1);
             ++colon;
         }
-        if (colon >= text.size() || text[colon] != ':' || length > kMaxRootNameLength) return false;
+        if (colon >= text.size() || text[colon] != ':') return Fail("variable id's root name has no length");
+        if (length > kMaxRootNameLength) return Fail("variable id's root name is too long");
         const size_t hexBegin = colon + 1;
-        if (text.size() - hexBegin < 2 * length) return false;
+        if (text.size() - hexBegin < 2 * length) return Fail("variable id's root name is cut short");
         std::string decoded;
         decoded.reserve(static_cast<size_t>(length));
         for (size_t i = 0; i < length; ++i) {
             const int high = HexNibble(text[hexBegin + 2 * i]);
             const int low = HexNibble(text[hexBegin + 2 * i + 1]);
-            if (high < 0 || low < 0) return false;
+            if (high < 0 || low < 0) return Fail("variable id's root name is not hexadecimal");
             decoded += static_cast<char>((high << 4) | low);
         }
-        name = std::move(decoded);
+        parts.rootName = std::move(decoded);
         pos = hexBegin + 2 * static_cast<size_t>(length);
-        if (pos == text.size()) return true;
+        if (pos == text.size()) return parts;
     }
 
     if (text[pos] == 'C') {
@@ -110,11 +100,11 @@ bool ParseVariableId(const std::string& text, const ParseVariableIdOutputs& out)
         while (begin < text.size()) {
             size_t dot = text.find('.', begin);
             if (dot == std::string::npos) dot = text.size();
-            path.push_back(static_cast<int32_t>(AccumulateDigits(text, begin, dot)));
+            parts.childPath.push_back(static_cast<int32_t>(AccumulateDigits(text, begin, dot)));
             begin = dot + 1;
         }
     }
-    return true;
+    return parts;
 }
 
 SliceBounds ClampSlice(size_t total, int64_t start, int64_t count) {

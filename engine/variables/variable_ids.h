@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/outcome.h"
+
 namespace lldb_debug {
 
 // The thread part of an id is a position (0 meaning the selected thread, for
@@ -21,15 +23,18 @@ bool IndexIdOfThreadNumber(uint32_t threadNumber, uint32_t* indexId);
 std::string MakeVariableId(int32_t threadIndex, int32_t frameIndex, int32_t varIndex, const std::vector<int32_t>& path,
                            const std::string& rootName);
 
-struct ParseVariableIdOutputs {
-    uint32_t* tid = nullptr;
-    uint32_t* fid = nullptr;
-    uint32_t* varIndex = nullptr;
-    std::vector<int32_t>* childPath = nullptr;
-    std::string* rootNameLock = nullptr;
+// What a variable id names.
+struct VariableIdParts {
+    uint32_t thread = 0;  // a thread number as above
+    uint32_t frame = 0;
+    uint32_t variable = 0;  // the raw index in the frame's variable list
+    std::vector<int32_t> childPath;
+    std::string rootName;  // empty: the root is not locked to a name
 };
 
-bool ParseVariableId(const std::string& text, const ParseVariableIdOutputs& out);
+// Digits are read leniently (stray characters are passed over); the failure
+// says which part of the text is malformed.
+Outcome<VariableIdParts> ParseVariableId(const std::string& text);
 
 // [first, end) of a slice of `total` items asked for as (start, count); empty
 // (first == end) when count <= 0 or start is outside. Never overflows.

@@ -25,24 +25,24 @@ struct PageThread {
     lldb::SBThread thread;
 };
 
-// Validates the picked thread and its frame and writes the engine-flow line.
-bool PickVariablesPageThreadAndFrame(const PageThread& pick, int32_t f, lldb::SBFrame* frame) {
+// The picked thread's frame, with the engine-flow line.
+Outcome<lldb::SBFrame> PickVariablesPageFrame(const PageThread& pick, int32_t f) {
     const int32_t t = pick.asked;
     lldb::SBThread thread = pick.thread;
     if (!thread.IsValid()) {
         LogFlow("[ENGINE_FLOW][getVariables] FAIL no thread T%d F%d (after %s)\n", t, f, pick.label);
-        return false;
+        return Fail("no thread T" + std::to_string(t));
     }
-    *frame = thread.GetFrameAtIndex(static_cast<uint32_t>(f));
-    if (!frame->IsValid()) {
+    lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(f));
+    if (!frame.IsValid()) {
         LogFlow("[ENGINE_FLOW][getVariables] FAIL invalid frame T%d F%d lldb_tid=%llu pick=%s\n", t, f,
                 static_cast<unsigned long long>(thread.GetThreadID()), pick.label);
-        return false;
+        return Fail(NoFrameAtIndex(f));
     }
     LogFlow("[ENGINE_FLOW][getVariables] T%d F%d pick=%s lldb_tid=%llu pc=0x%llx fn=%s\n", t, f, pick.label,
-            static_cast<unsigned long long>(thread.GetThreadID()), static_cast<unsigned long long>(frame->GetPC()),
-            OrUnknown(frame->GetFunctionName()));
-    return true;
+            static_cast<unsigned long long>(thread.GetThreadID()), static_cast<unsigned long long>(frame.GetPC()),
+            OrUnknown(frame.GetFunctionName()));
+    return frame;
 }
 
 std::string JoinPath(const std::vector<int32_t>& path) {
@@ -55,65 +55,79 @@ std::string JoinPath(const std::vector<int32_t>& path) {
     return text;
 }
 
+// Parses the id of a children request, with its diagnostic lines.
+Outcome<VariableIdParts> ParseChildrenId(const std::string& id) {
+    Outcome<VariableIdParts> parts = ParseVariableId(id);
+    if (!parts) {
+        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] ParseVariableId FAILED\n");
+        return parts;
+    }
+    if (LogChannelOn(LogChannel::VariableFlow)) {
+        LogWrite("[VAR_FLOW][getVariableChildren] parsed tid=%d fid=%d varIndex=%d rootNameLock_len=%zu path=[%s]\n",
+                 static_cast<int>(parts->thread), static_cast<int>(parts->frame), static_cast<int>(parts->variable),
+                 parts->rootName.size(), JoinPath(parts->childPath).c_str());
+    }
+    return parts;
+}
+
+struct ThreadAndFrame {
+    lldb::SBThread thread;
+    lldb::SBFrame frame;
+};
+
+// The thread and frame an id names, with their diagnostic lines.
+Outcome<ThreadAndFrame> PickIdFrame(lldb::SBProcess& process, const VariableIdParts& parts) {
+    uint32_t pinnedIndexId = 0;
+    ThreadAndFrame picked;
+    picked.thread = IndexIdOfThreadNumber(parts.thread, &pinnedIndexId)
+                        ? ThreadByIndexId(process, IndexId(pinnedIndexId))
+                        : ThreadOfVariableId(process, PositionOrSelected(static_cast<int32_t>(parts.thread)));
+    if (!picked.thread.IsValid()) {
+        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] GetThreadAtIndex(%d) invalid\n",
+              static_cast<int>(parts.thread));
+        return Fail("no thread T" + std::to_string(static_cast<int>(parts.thread)) + " for the variable id");
+    }
+    picked.frame = picked.thread.GetFrameAtIndex(parts.frame);
+    if (!picked.frame.IsValid()) {
+        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] GetFrameAtIndex(%d) invalid\n",
+              static_cast<int>(parts.frame));
+        return Fail(NoFrameAtIndex(static_cast<int32_t>(parts.frame)));
+    }
+    // Counting the frames unwinds the whole stack: only for the log line.
+    if (LogChannelOn(LogChannel::VariableFlow)) {
+        LogWrite("[VAR_FLOW][getVariableChildren] thread lldb_tid=%llu frames=%u\n",
+                 static_cast<unsigned long long>(picked.thread.GetThreadID()), picked.thread.GetNumFrames());
+    }
+    return picked;
+}
+
+// Parse, pick, then list; an id that names nothing here lists nothing.
 std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const std::string& id,
                                                   const ChildWindow& window) {
     // The timing line is written when the request ends, by whichever branch answered it.
     ChildFetchTimes times;
     ScopedTimingLine timing(LogChannelOn(LogChannel::ChildFetchTiming),
                             [&](const Stopwatch& watch) { WriteChildFetchTimingLine(id, times, watch); });
-    std::vector<Variable> out;
     LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] START id=%s\n", id.c_str());
     lldb::SBProcess process = impl.process;
-    if (!process.IsValid()) return out;
-
-    uint32_t tid = 0, fid = 0, varIndex = 0;
-    std::vector<int32_t> path;
-    std::string rootName;
-    if (!ParseVariableId(id, {&tid, &fid, &varIndex, &path, &rootName})) {
-        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] ParseVariableId FAILED\n");
-        return out;
-    }
-    if (LogChannelOn(LogChannel::VariableFlow)) {
-        LogWrite("[VAR_FLOW][getVariableChildren] parsed tid=%d fid=%d varIndex=%d rootNameLock_len=%zu path=[%s]\n",
-                 static_cast<int>(tid), static_cast<int>(fid), static_cast<int>(varIndex), rootName.size(),
-                 JoinPath(path).c_str());
-    }
-    uint32_t pinnedIndexId = 0;
-    lldb::SBThread thread = IndexIdOfThreadNumber(tid, &pinnedIndexId)
-                                ? ThreadByIndexId(process, IndexId(pinnedIndexId))
-                                : ThreadOfVariableId(process, PositionOrSelected(static_cast<int32_t>(tid)));
-    if (!thread.IsValid()) {
-        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] GetThreadAtIndex(%d) invalid\n",
-              static_cast<int>(tid));
-        return out;
-    }
-    lldb::SBFrame frame = thread.GetFrameAtIndex(fid);
-    if (!frame.IsValid()) {
-        LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] GetFrameAtIndex(%d) invalid\n",
-              static_cast<int>(fid));
-        return out;
-    }
-    // Counting the frames unwinds the whole stack: only for the log line.
-    if (LogChannelOn(LogChannel::VariableFlow)) {
-        LogWrite("[VAR_FLOW][getVariableChildren] thread lldb_tid=%llu frames=%u\n",
-                 static_cast<unsigned long long>(thread.GetThreadID()), thread.GetNumFrames());
-    }
-
-    ChildRequest request{&id, tid, fid, varIndex, &path, &rootName, thread, frame, window};
+    if (!process.IsValid()) return {};
+    const Outcome<VariableIdParts> parts = ParseChildrenId(id);
+    if (!parts) return {};
+    const Outcome<ThreadAndFrame> picked = PickIdFrame(process, *parts);
+    if (!picked) return {};
+    ChildRequest request{&id, &*parts, picked->thread, picked->frame, window};
     return ListChildrenOfId(impl, request, timing.watch(), &times);
 }
 
-}  // namespace
-
-namespace {
-
-DebugEngine::FrameVariablesPageResult CollectVariablesPage(DebugEngine::Impl& impl, PageThread& pick,
-                                                           int32_t frameIndex, int32_t offset, int32_t count) {
+Outcome<DebugEngine::FrameVariablesPageResult> CollectVariablesPage(DebugEngine::Impl& impl, PageThread& pick,
+                                                                    int32_t frameIndex, int32_t offset,
+                                                                    int32_t count) {
     const int32_t threadIndex = pick.asked;
     DebugEngine::FrameVariablesPageResult result;
     if (offset < 0) offset = 0;
-    lldb::SBFrame frame;
-    if (!PickVariablesPageThreadAndFrame(pick, frameIndex, &frame)) return result;
+    Outcome<lldb::SBFrame> picked = PickVariablesPageFrame(pick, frameIndex);
+    if (!picked) return picked.failure();
+    lldb::SBFrame& frame = *picked;
     lldb::SBThread& sbThread = pick.thread;
     lldb::SBValueList list = FrameVariables(frame);
     const uint32_t rawCount = list.GetSize();
@@ -145,18 +159,18 @@ DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(PositionOrSe
     if (!process.IsValid()) return {};
     PageThread pick{thread.value, thread.value, "", {}};
     pick.thread = PickThreadZeroMeansSelected(process, thread, &pick.label);
-    return CollectVariablesPage(*impl, pick, frameIndex, offset, count);
+    return CollectVariablesPage(*impl, pick, frameIndex, offset, count).ValueOr({});
 }
 
-DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(ThreadPosition position, int32_t frameIndex,
-                                                                    int32_t offset, int32_t count) const {
-    lldb::SBProcess process = impl->process;
-    if (!process.IsValid()) return {};
+Outcome<DebugEngine::FrameVariablesPageResult> DebugEngine::GetVariablesPage(ThreadId threadId, int32_t frameIndex,
+                                                                             int32_t offset, int32_t count) const {
+    Outcome<ThreadAndPosition> found = LookUpThreadId(impl->process, threadId);
+    if (!found) return found.failure();
     // Its ids name the thread by index id, so they keep reading it when the
     // selection or the thread's place in the list changes.
-    lldb::SBThread thread = ThreadAtPosition(process, position);
-    const int32_t pinned = thread.IsValid() ? ThreadNumberOfIndexId(thread.GetIndexID()) : -1;
-    PageThread pick{position.value, pinned >= 0 ? pinned : position.value, "GetThreadAtIndex", thread};
+    const int32_t pinned = ThreadNumberOfIndexId(found->thread.GetIndexID());
+    const int32_t position = found->position.value;
+    PageThread pick{position, pinned >= 0 ? pinned : position, "GetThreadAtIndex", found->thread};
     return CollectVariablesPage(*impl, pick, frameIndex, offset, count);
 }
 
@@ -164,8 +178,10 @@ std::vector<Variable> DebugEngine::GetVariables(PositionOrSelected thread, int32
     return GetVariablesPage(thread, frameIndex, 0, 2147483647).variables;
 }
 
-std::vector<Variable> DebugEngine::GetVariables(ThreadPosition position, int32_t frameIndex) const {
-    return GetVariablesPage(position, frameIndex, 0, 2147483647).variables;
+Outcome<std::vector<Variable>> DebugEngine::GetVariables(ThreadId threadId, int32_t frameIndex) const {
+    Outcome<FrameVariablesPageResult> page = GetVariablesPage(threadId, frameIndex, 0, 2147483647);
+    if (!page) return page.failure();
+    return std::move(page->variables);
 }
 
 void DebugEngine::ClearFrameVariablesPageCache() {

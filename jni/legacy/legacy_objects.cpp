@@ -153,7 +153,10 @@ jobject CreateProcessInfo(JNIEnv* env, const ProcessInfo& info) {
         .get();
 }
 
-jobject CreateMemoryBlock(JNIEnv* env, const MemoryBlock& block) {
+jobject CreateMemoryBlock(JNIEnv* env, uint64_t address, const Outcome<MemoryBlock>& read) {
+    MemoryBlock block;
+    block.address = address;
+    if (read) block = *read;
     JavaObject object(env, legacy::MemoryBlockClass);
     if (object.get() == nullptr) return nullptr;
     object.Long("address", static_cast<jlong>(block.address));
@@ -165,15 +168,15 @@ jobject CreateMemoryBlock(JNIEnv* env, const MemoryBlock& block) {
     if (ExceptionPending(env)) return nullptr;
     return object.Obj("data", data)
         .Int("bytesRead", static_cast<jint>(block.bytesRead))
-        .Str("error", block.error)
+        .Str("error", read ? block.shortfall : read.reason())
         .get();
 }
 
-jobject CreateEvalResult(JNIEnv* env, const EvalResult& result) {
+jobject CreateEvalResult(JNIEnv* env, const Outcome<Variable>& result) {
     JavaObject object(env, legacy::EvalResultClass);
-    object.Bool("success", result.success).Str("error", result.error);
-    if (result.success && object.get() != nullptr) {
-        jobject variable = CreateVariable(env, result.result);
+    object.Bool("success", result.ok()).Str("error", result.reason());
+    if (result && object.get() != nullptr) {
+        jobject variable = CreateVariable(env, *result);
         if (ExceptionPending(env)) return nullptr;
         object.Obj("result", variable);
     }

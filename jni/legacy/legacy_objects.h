@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debug_records.h"
+#include "support/outcome.h"
 
 namespace nativescope {
 
@@ -17,8 +18,10 @@ jobject CreateVariable(JNIEnv* env, const lldb_debug::Variable& variable);
 jobject CreateList(JNIEnv* env, const std::vector<lldb_debug::Variable>& variables);
 
 jobject CreateProcessInfo(JNIEnv* env, const lldb_debug::ProcessInfo& info);
-jobject CreateMemoryBlock(JNIEnv* env, const lldb_debug::MemoryBlock& block);
-jobject CreateEvalResult(JNIEnv* env, const lldb_debug::EvalResult& result);
+// The bytes read from `address`, or none with the reason as error.
+jobject CreateMemoryBlock(JNIEnv* env, uint64_t address, const lldb_debug::Outcome<lldb_debug::MemoryBlock>& read);
+// success with the value as result, or the reason as error.
+jobject CreateEvalResult(JNIEnv* env, const lldb_debug::Outcome<lldb_debug::Variable>& result);
 jobject CreateDebugEvent(JNIEnv* env, const lldb_debug::DebugEvent& event);
 
 jobject CreateBreakpointList(JNIEnv* env, const std::vector<lldb_debug::Breakpoint>& breakpoints);

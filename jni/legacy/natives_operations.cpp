@@ -17,7 +17,7 @@ extern "C" {
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nConnectPlatform)(JNIEnv* env, jclass, jlong handle, jstring url) {
     return EngineNative<jboolean>(handle, kKeep, JNI_FALSE,
-                                  [&](DebugEngine& e) { return e.ConnectPlatform(FromJstring(env, url)); });
+                                  [&](DebugEngine& e) { return e.ConnectPlatform(FromJstring(env, url)).ok(); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nAppendExecSearchPaths)(JNIEnv* env, jclass, jlong handle, jstring path) {
@@ -37,11 +37,11 @@ JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nImportKotlinScript)(JNIEnv* env, jclas
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nCreateTarget)(JNIEnv*, jclass, jlong handle) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.CreateTarget(); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.CreateTarget().ok(); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nAttach)(JNIEnv*, jclass, jlong handle, jlong pid) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& e) { return e.Attach(pid); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& e) { return e.Attach(pid).ok(); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nDetach)(JNIEnv*, jclass, jlong handle) {
@@ -58,23 +58,23 @@ JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetProcessInfo)(JNIEnv* env, jclass, jl
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nContinue)(JNIEnv*, jclass, jlong handle) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.ContinueProcess(); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.ContinueProcess().ok(); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nStop)(JNIEnv*, jclass, jlong handle) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.StopProcess(); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.StopProcess().ok(); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nStepOver)(JNIEnv*, jclass, jlong handle) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.StepOver(); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.StepOver().ok(); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nStepInto)(JNIEnv*, jclass, jlong handle) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.StepInto(); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.StepInto().ok(); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nStepOut)(JNIEnv*, jclass, jlong handle) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.StepOut(); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& e) { return e.StepOut().ok(); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nWaitForStopEvent)(JNIEnv*, jclass, jlong handle, jint timeoutSeconds) {
@@ -85,22 +85,22 @@ JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nWaitForStopEvent)(JNIEnv*, jclass, jlo
 JNIEXPORT jint JNICALL LEGACY_NATIVE(nAddBreakpointByLocation)(JNIEnv* env, jclass, jlong handle, jstring file,
                                                                jint line) {
     return EngineNative<jint>(handle, kKeep, 0,
-                              [&](DebugEngine& e) { return e.AddBreakpointByLocation(FromJstring(env, file), line); });
+                              [&](DebugEngine& e) { return e.AddBreakpointByLocation(FromJstring(env, file), line).ValueOr(0); });
 }
 
 JNIEXPORT jint JNICALL LEGACY_NATIVE(nAddBreakpointByName)(JNIEnv* env, jclass, jlong handle, jstring name) {
     return EngineNative<jint>(handle, kKeep, 0,
-                              [&](DebugEngine& e) { return e.AddBreakpointByName(FromJstring(env, name)); });
+                              [&](DebugEngine& e) { return e.AddBreakpointByName(FromJstring(env, name)).ValueOr(0); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nRemoveBreakpoint)(JNIEnv*, jclass, jlong handle, jint id) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& e) { return e.RemoveBreakpoint(id); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& e) { return e.RemoveBreakpoint(id).ok(); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nSetBreakpointEnabled)(JNIEnv*, jclass, jlong handle, jint id,
                                                                 jboolean enabled) {
     return EngineNative<jboolean>(handle, kKeep, JNI_FALSE,
-                                  [&](DebugEngine& e) { return e.SetBreakpointEnabled(id, enabled == JNI_TRUE); });
+                                  [&](DebugEngine& e) { return e.SetBreakpointEnabled(id, enabled == JNI_TRUE).ok(); });
 }
 
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetBreakpoints)(JNIEnv* env, jclass, jlong handle) {
@@ -115,13 +115,13 @@ JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetThreads)(JNIEnv* env, jclass, jlong 
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nSetSelectedThread)(JNIEnv*, jclass, jlong handle, jint position) {
     return EngineNative<jboolean>(handle, kKeep, JNI_FALSE,
-                                  [&](DebugEngine& e) { return e.SetSelectedThread(ThreadPosition(position)); });
+                                  [&](DebugEngine& e) { return e.SetSelectedThread(ThreadPosition(position)).ok(); });
 }
 
 JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nSetSelectedFrame)(JNIEnv*, jclass, jlong handle, jint position,
                                                             jint frameIndex) {
     return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& e) {
-        return e.SetSelectedFrame(ThreadPosition(position), frameIndex);
+        return e.SetSelectedFrame(ThreadPosition(position), frameIndex).ok();
     });
 }
 
@@ -147,7 +147,8 @@ JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetRegisterSets)(JNIEnv* env, jclass, j
 
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nReadMemory)(JNIEnv* env, jclass, jlong handle, jlong address, jlong size) {
     return EngineNative<jobject>(handle, kKeep, nullptr, [&](DebugEngine& e) {
-        return CreateMemoryBlock(env, e.ReadMemory(static_cast<uint64_t>(address), static_cast<uint64_t>(size)));
+        const uint64_t from = static_cast<uint64_t>(address);
+        return CreateMemoryBlock(env, from, e.ReadMemory(from, static_cast<uint64_t>(size)));
     });
 }
 

@@ -22,7 +22,7 @@ jboolean RunStep(jlong handle, const char* timingLabel, Step step) {
     return EngineNative<jboolean>(handle, CurrentEnginePolicy::kSetWhenLive, JNI_FALSE, [&](DebugEngine& engine) {
         const lldb_debug::Stopwatch watch(timingLabel != nullptr &&
                                           lldb_debug::LogChannelOn(lldb_debug::LogChannel::StepTiming));
-        const bool ok = step(engine);
+        const bool ok = step(engine).ok();
         if (timingLabel != nullptr) lldb_debug::LogStepTiming(timingLabel, watch);
         return ok;
     });
@@ -34,11 +34,11 @@ extern "C" {
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(continueExecution)(JNIEnv*, jclass, jlong handle) {
     return EngineNative<jboolean>(handle, CurrentEnginePolicy::kSetBeforeCall, JNI_FALSE,
-                                  [](DebugEngine& engine) { return engine.ContinueProcess(); });
+                                  [](DebugEngine& engine) { return engine.ContinueProcess().ok(); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(pauseExecution)(JNIEnv*, jclass, jlong handle) {
-    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& engine) { return engine.StopProcess(); });
+    return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [](DebugEngine& engine) { return engine.StopProcess().ok(); });
 }
 
 // The three source steps are exported only under JNI's long name, the one meant
@@ -100,13 +100,13 @@ JNIEXPORT jobject JNICALL WRAPPER_NATIVE(setBreakpoint)(JNIEnv* env, jclass, jlo
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(deleteBreakpoint)(JNIEnv*, jclass, jlong handle, jlong, jint id) {
     return EngineNative<jboolean>(handle, kKeep, JNI_FALSE,
-                                  [&](DebugEngine& engine) { return engine.RemoveBreakpoint(id); });
+                                  [&](DebugEngine& engine) { return engine.RemoveBreakpoint(id).ok(); });
 }
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(setBreakpointCondition)(JNIEnv* env, jclass, jlong handle, jlong, jint id,
                                                                   jstring condition) {
     return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& engine) {
-        return engine.SetBreakpointCondition(id, FromJstring(env, condition));
+        return engine.SetBreakpointCondition(id, FromJstring(env, condition)).ok();
     });
 }
 

@@ -2,6 +2,7 @@
 // commands, attach and detach, and the two library-wide messages.
 #include <jni.h>
 
+#include "core/failure_mapping.h"
 #include "edge/java_strings.h"
 #include "edge/native_entry.h"
 #include "wrapper/session_messages.h"
@@ -24,12 +25,9 @@ JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(connectPlatform)(JNIEnv* env, jclass, 
     return EngineNative<jboolean>(
         handle, kKeep, JNI_FALSE,
         [&](DebugEngine& engine) {
-            const lldb_debug::ConnectResult result =
-                engine.ConnectPlatformWithResult(g_specPlatformName, FromJstring(env, url));
-            if (!result.success) {
-                g_lastConnectError = result.errorMessage.empty() ? "connect failed" : result.errorMessage;
-            }
-            return result.success;
+            const lldb_debug::Outcome<void> connected = engine.ConnectPlatform(g_specPlatformName, FromJstring(env, url));
+            if (!connected) g_lastConnectError = ReasonOr(connected, "connect failed");
+            return connected.ok();
         },
         [] { g_lastConnectError = "invalid debugger handle"; });
 }
@@ -81,13 +79,13 @@ JNIEXPORT jlong JNICALL WRAPPER_NATIVE(attachToProcess)(JNIEnv*, jclass, jlong h
     return EngineNative<jlong>(
         handle, CurrentEnginePolicy::kSetOnSuccess, 0,
         [&](DebugEngine& engine) -> jlong {
-            if (!engine.CreateTarget()) {
-                g_lastAttachError = "createTarget failed (empty or invalid SBTarget)";
+            if (const lldb_debug::Outcome<void> target = engine.CreateTarget(); !target) {
+                g_lastAttachError = ReasonOr(target, "createTarget failed");
                 return 0;
             }
-            const lldb_debug::AttachResult result = engine.AttachWithResult(pid);
-            if (result.success) return handle;
-            g_lastAttachError = result.errorMessage.empty() ? "attach failed" : result.errorMessage;
+            const lldb_debug::Outcome<lldb_debug::AttachedProcess> attached = engine.Attach(pid);
+            if (attached) return handle;
+            g_lastAttachError = ReasonOr(attached, "attach failed");
             return 0;
         },
         [] { g_lastAttachError = "invalid debugger handle"; });

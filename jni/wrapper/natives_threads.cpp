@@ -41,7 +41,7 @@ JNIEXPORT jint JNICALL WRAPPER_NATIVE(getThreadNumFrames)(JNIEnv*, jclass, jlong
 
 JNIEXPORT jboolean JNICALL WRAPPER_NATIVE(selectThread)(JNIEnv*, jclass, jlong handle, jint indexId) {
     return EngineNative<jboolean>(handle, kKeep, JNI_FALSE, [&](DebugEngine& engine) {
-        return engine.SetSelectedThreadByIndexId(IndexId(static_cast<uint32_t>(indexId)));
+        return engine.SetSelectedThreadByIndexId(IndexId(static_cast<uint32_t>(indexId))).ok();
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/value_handle_registry.h"
 #include "core/wire_codes.h"
+#include "core/failure_mapping.h"
 #include "edge/java_strings.h"
 #include "edge/native_entry.h"
 #include "support/log.h"
@@ -44,7 +45,8 @@ extern "C" {
 JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getFrameVariables)(JNIEnv* env, jclass, jlong frameHandle) {
     return CurrentEngineNative<jobjectArray>(nullptr, [&](DebugEngine& engine, jlong handle) -> jobjectArray {
         const auto variables = engine.GetVariables(FrameHandleThread(frameHandle), FrameHandleFrameIndex(frameHandle));
-        return variables ? NewJniVariableInfoArray(env, *variables, handle) : nullptr;
+        if (NamesNoThread(variables)) return nullptr;
+        return NewJniVariableInfoArray(env, variables.ValueOr({}), handle);
     });
 }
 
@@ -53,7 +55,8 @@ JNIEXPORT jobject JNICALL WRAPPER_NATIVE(getFrameVariablesPage)(JNIEnv* env, jcl
     return CurrentEngineNative<jobject>(nullptr, [&](DebugEngine& engine, jlong handle) -> jobject {
         const auto page =
             engine.GetVariablesPage(FrameHandleThread(frameHandle), FrameHandleFrameIndex(frameHandle), offset, count);
-        return page ? CreateFrameVariablesPage(env, *page, handle) : nullptr;
+        if (NamesNoThread(page)) return nullptr;
+        return CreateFrameVariablesPage(env, page.ValueOr({}), handle);
     });
 }
 
@@ -115,7 +118,7 @@ JNIEXPORT jobject JNICALL WRAPPER_NATIVE(evaluateExpression)(JNIEnv* env, jclass
     return CurrentEngineNative<jobject>(nullptr, [&](DebugEngine& engine) -> jobject {
         const auto result = engine.Evaluate(FrameHandleThread(frameHandle), FrameHandleFrameIndex(frameHandle),
                                             FromJstring(env, expression));
-        return result ? CreateEvaluationResult(env, *result) : nullptr;
+        return NamesNoThread(result) ? nullptr : CreateEvaluationResult(env, result);
     });
 }
 

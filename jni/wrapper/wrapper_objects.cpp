@@ -118,12 +118,13 @@ jobject CreateSpecDebugEvent(JNIEnv* env, const DebugEvent& event) {
     return result;
 }
 
-jobject CreateBreakpointInfo(JNIEnv* env, const BreakpointResult& result) {
+jobject CreateBreakpointInfo(JNIEnv* env, const Outcome<PlacedBreakpoint>& placed) {
+    const PlacedBreakpoint where = placed.ValueOr({});
     return JavaObject(env, wrapper::BreakpointInfoClass)
-        .Int("breakpointId", result.breakpointId)
-        .Bool("valid", result.valid)
-        .Int("locationCount", result.locationCount)
-        .Str("errorMessage", result.errorMessage)
+        .Int("breakpointId", where.breakpointId)
+        .Bool("valid", placed.ok())
+        .Int("locationCount", where.locationCount)
+        .Str("errorMessage", placed.reason())
         .get();
 }
 
@@ -154,12 +155,12 @@ jobject CreateFrameVariablesPage(JNIEnv* env, const DebugEngine::FrameVariablesP
     return result;
 }
 
-jobject CreateEvaluationResult(JNIEnv* env, const EvalResult& result) {
+jobject CreateEvaluationResult(JNIEnv* env, const Outcome<Variable>& result) {
     return JavaObject(env, wrapper::EvaluationResultClass)
-        .Bool("success", result.success)
-        .Str("value", result.success ? result.result.value : std::string())
-        .Str("type", result.success ? result.result.type : std::string())
-        .Str("errorMessage", result.error)
+        .Bool("success", result.ok())
+        .Str("value", result ? result->value : std::string())
+        .Str("type", result ? result->type : std::string())
+        .Str("errorMessage", result.reason())
         .get();
 }
 

@@ -27,7 +27,8 @@ jobjectArray CreateSpecThreadInfoArray(JNIEnv* env, const std::vector<lldb_debug
 // SpecDebugEvent of an engine event, with its frames as StackFrameInfo objects.
 jobject CreateSpecDebugEvent(JNIEnv* env, const lldb_debug::DebugEvent& event);
 
-jobject CreateBreakpointInfo(JNIEnv* env, const lldb_debug::BreakpointResult& result);
+// valid with the id and location count, or not valid with the reason.
+jobject CreateBreakpointInfo(JNIEnv* env, const lldb_debug::Outcome<lldb_debug::PlacedBreakpoint>& placed);
 
 // "0x" + lower-case hexadecimal without leading zeros, or "" for address 0.
 std::string VariableAddressText(uint64_t address);
@@ -37,7 +38,8 @@ jobjectArray NewJniVariableInfoArray(JNIEnv* env, const std::vector<lldb_debug::
 // FrameVariablesPage(totalFiltered, VariableInfo[]); null when a class, the constructor or the array is missing.
 jobject CreateFrameVariablesPage(JNIEnv* env, const lldb_debug::DebugEngine::FrameVariablesPageResult& page,
                                  jlong engine);
-jobject CreateEvaluationResult(JNIEnv* env, const lldb_debug::EvalResult& result);
+// success with the value and type, or the reason as errorMessage.
+jobject CreateEvaluationResult(JNIEnv* env, const lldb_debug::Outcome<lldb_debug::Variable>& result);
 
 // DisassemblyInstructionInfo[]; an empty engine answer is an empty array, not null.
 jobjectArray CreateInstructionInfoArray(JNIEnv* env,

@@ -17,31 +17,31 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 TEST(Breakpoints, FallbackPathsPreferACandidateThatLldbCanPlace) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
 
     // The IDE's path is unknown to the debug info: LLDB would keep it pending for
     // ever, so the fallback that LLDB places is taken and the pending one dropped.
-    const BreakpointResult placed = e.SetBreakpoint("/ide/project/run_control_target.c", kHotLoop, "",
-                                                    {"", "/also/wrong/run_control_target.c", kFixtureSource});
-    ASSERT_TRUE(placed.valid) << placed.errorMessage;
-    EXPECT_EQ(placed.locationCount, 1);
-    EXPECT_TRUE(EndsWith(placed.resolvedFile, "tests/fixtures/run_control_target.c")) << placed.resolvedFile;
-    EXPECT_EQ(placed.resolvedLine, kHotLoop);
+    const Outcome<PlacedBreakpoint> placed = e.SetBreakpoint(
+        "/ide/project/run_control_target.c", kHotLoop, "", {"", "/also/wrong/run_control_target.c", kFixtureSource});
+    ASSERT_TRUE(placed) << placed.reason();
+    EXPECT_EQ(placed->locationCount, 1);
+    EXPECT_TRUE(EndsWith(placed->resolvedFile, "tests/fixtures/run_control_target.c")) << placed->resolvedFile;
+    EXPECT_EQ(placed->resolvedLine, kHotLoop);
     ASSERT_EQ(e.GetBreakpoints().size(), 1u) << "the rejected candidates leave nothing behind";
 
     // Nothing places: the first candidate stands as a pending breakpoint.
-    const BreakpointResult pending = e.SetBreakpoint("/nowhere/a.c", 10, "", {"/nowhere/b.c"});
-    ASSERT_TRUE(pending.valid);
-    EXPECT_EQ(pending.locationCount, 0);
-    EXPECT_EQ(pending.resolvedFile, "/nowhere/a.c");
-    EXPECT_EQ(pending.resolvedLine, 10);
+    const Outcome<PlacedBreakpoint> pending = e.SetBreakpoint("/nowhere/a.c", 10, "", {"/nowhere/b.c"});
+    ASSERT_TRUE(pending) << pending.reason();
+    EXPECT_EQ(pending->locationCount, 0);
+    EXPECT_EQ(pending->resolvedFile, "/nowhere/a.c");
+    EXPECT_EQ(pending->resolvedLine, 10);
     EXPECT_EQ(e.GetBreakpoints().size(), 2u);
 
     // A line without code moves to the next line that has some.
-    const BreakpointResult moved = e.SetBreakpoint(kFixtureSource, kHotLoop - 2, "", {});
-    ASSERT_TRUE(moved.valid);
-    EXPECT_GT(moved.resolvedLine, kHotLoop - 2);
+    const Outcome<PlacedBreakpoint> moved = e.SetBreakpoint(kFixtureSource, kHotLoop - 2, "", {});
+    ASSERT_TRUE(moved) << moved.reason();
+    EXPECT_GT(moved->resolvedLine, kHotLoop - 2);
 
     struct Case {
         std::string file;
@@ -51,37 +51,38 @@ TEST(Breakpoints, FallbackPathsPreferACandidateThatLldbCanPlace) {
     };
     for (const Case& c : std::vector<Case>{{"", 5, {"", ""}, "no file or fallback paths"},
                                            {kFixtureSource, 0, {kFixtureSource}, "breakpoint create failed for all paths"}}) {
-        const BreakpointResult r = e.SetBreakpoint(c.file, c.line, "", c.fallbacks);
-        EXPECT_FALSE(r.valid);
-        EXPECT_EQ(r.errorMessage, c.error);
+        const Outcome<PlacedBreakpoint> r = e.SetBreakpoint(c.file, c.line, "", c.fallbacks);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.reason(), c.error);
     }
-    EXPECT_EQ(DebugEngine().SetBreakpoint(kFixtureSource, 5, "", {}).errorMessage, "target invalid");
+    EXPECT_EQ(DebugEngine().SetBreakpoint(kFixtureSource, 5, "", {}).reason(), "target invalid");
 }
 
 TEST(Breakpoints, ChangesEmitEventsAndShowInTheListing) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
     std::vector<DebugEvent> events;
     e.SetEventCallback([&](const DebugEvent& ev) { events.push_back(ev); });
 
-    const int byLine = e.SetBreakpoint(kFixtureSource, kLeafBody, "x > 3", {}).breakpointId;
-    const int byName = e.AddBreakpointByName("hot_spot");
-    const int byLocation = e.AddBreakpointByLocation(kFixtureSource, kHotAfterCall);
+    const int byLine = e.SetBreakpoint(kFixtureSource, kLeafBody, "x > 3", {}).ValueOr({}).breakpointId;
+    const int byName = e.AddBreakpointByName("hot_spot").ValueOr(0);
+    const int byLocation = e.AddBreakpointByLocation(kFixtureSource, kHotAfterCall).ValueOr(0);
     ASSERT_GT(byLine, 0);
     ASSERT_GT(byName, 0);
     ASSERT_GT(byLocation, 0);
-    EXPECT_EQ(e.AddBreakpointByName(""), 0);
+    EXPECT_EQ(e.AddBreakpointByName("").reason(), "no function name");
     EXPECT_TRUE(e.SetBreakpointEnabled(byName, false));
     EXPECT_TRUE(e.SetBreakpointIgnoreCount(byLocation, 4));
     EXPECT_TRUE(e.SetBreakpointCondition(byLocation, "i == 7"));
 
-    // Unknown ids change nothing and say nothing.
+    // Unknown ids change nothing, emit nothing, and say which id was unknown.
     const int unknown = 4242;
-    EXPECT_FALSE(e.RemoveBreakpoint(unknown));
-    EXPECT_FALSE(e.SetBreakpointEnabled(unknown, true));
-    EXPECT_FALSE(e.SetBreakpointCondition(unknown, "1"));
-    EXPECT_FALSE(e.SetBreakpointIgnoreCount(unknown, 1));
+    for (const Outcome<void>& refused :
+         {e.RemoveBreakpoint(unknown), e.SetBreakpointEnabled(unknown, true), e.SetBreakpointCondition(unknown, "1"),
+          e.SetBreakpointIgnoreCount(unknown, 1)}) {
+        EXPECT_EQ(refused.reason(), "no breakpoint 4242");
+    }
 
     std::vector<std::pair<EventType, int>> seen;
     for (const DebugEvent& ev : events) seen.emplace_back(ev.type, ev.breakpointId);
@@ -122,12 +123,12 @@ TEST(Breakpoints, ChangesEmitEventsAndShowInTheListing) {
 // the disabled one and the one whose condition never holds are passed silently.
 TEST(Breakpoints, DisabledAndFalseConditionBreakpointsAreNotHit) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
-    const int disabled = e.AddBreakpointByLocation(kFixtureSource, kHotLoop);
+    const int disabled = e.AddBreakpointByLocation(kFixtureSource, kHotLoop).ValueOr(0);
     ASSERT_TRUE(e.SetBreakpointEnabled(disabled, false));
-    ASSERT_TRUE(e.SetBreakpoint(kFixtureSource, kLeafBody, "x < 0", {}).valid);
-    const int target = e.AddBreakpointByLocation(kFixtureSource, kHotAfterCall);
+    ASSERT_TRUE(e.SetBreakpoint(kFixtureSource, kLeafBody, "x < 0", {}));
+    const int target = e.AddBreakpointByLocation(kFixtureSource, kHotAfterCall).ValueOr(0);
     ASSERT_TRUE(e.ContinueProcess());
     DebugEvent stop;
     ASSERT_TRUE(NextRest(e, stop));
@@ -139,9 +140,9 @@ TEST(Breakpoints, DisabledAndFalseConditionBreakpointsAreNotHit) {
 // runs on, so they must reach the caller as running, never as stops.
 TEST(Breakpoints, AutoContinuedStopsAreReportedAsRunning) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
-    const int id = e.AddBreakpointByLocation(kFixtureSource, kHotLoop);
+    const int id = e.AddBreakpointByLocation(kFixtureSource, kHotLoop).ValueOr(0);
     std::string out;
     ASSERT_TRUE(e.HandleInterpreterCommand("breakpoint modify --auto-continue true " + std::to_string(id), &out));
     ASSERT_TRUE(e.ContinueProcess());
@@ -175,7 +176,7 @@ namespace {
 // loading one among them); no operation may reach them.
 TEST(Breakpoints, IdsAtOrBelowZeroAreRefusedEverywhere) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
     std::string internalBefore;
     ASSERT_TRUE(e.HandleInterpreterCommand("breakpoint list --internal", &internalBefore));

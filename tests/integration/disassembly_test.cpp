@@ -68,7 +68,7 @@ protected:
         session = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(session->attached()) << session->result.errorMessage;
+        ASSERT_TRUE(session->attached()) << session->result.reason();
         ASSERT_EQ(threads->byName.size(), 6u);
     }
     DebugEngine& engine() { return *session->engine; }
@@ -181,8 +181,10 @@ TEST_F(Disassembly, MachineCodeIsTheProcessMemoryAtEachRow) {
     for (const auto& r : rows) {
         const size_t n = ByteCount(r.machineCode);
         ASSERT_GT(n, 0u);
-        const MemoryBlock block = engine().ReadMemory(r.address, n);
-        ASSERT_EQ(block.data.size(), n) << block.error;
+        const Outcome<MemoryBlock> read = engine().ReadMemory(r.address, n);
+        ASSERT_TRUE(read) << read.reason();
+        const MemoryBlock& block = *read;
+        ASSERT_EQ(block.data.size(), n) << block.shortfall;
         std::string hex;
         char digits[4];
         for (size_t i = 0; i < n; ++i) {

@@ -23,14 +23,19 @@ struct AttachedEngine {
         debuggee = std::make_unique<Debuggee>(paths, fixture, args);
         engine = std::make_unique<lldb_debug::DebugEngine>();
         if (!platform.ok() || debuggee->pid() <= 0) return;
-        if (!engine->ConnectPlatform("remote-linux", platform.connectUrl())) return;
-        if (!engine->CreateTarget()) return;
-        result = engine->AttachWithResult(debuggee->pid());
+        if (auto connected = engine->ConnectPlatform("remote-linux", platform.connectUrl()); !connected) {
+            result = connected.failure();
+        } else if (auto target = engine->CreateTarget(); !target) {
+            result = target.failure();
+        } else {
+            result = engine->Attach(debuggee->pid());
+        }
     }
     ~AttachedEngine() { engine.reset(); }  // detach before the debuggee is killed
 
-    bool attached() const { return result.success; }
-    lldb_debug::AttachResult result;
+    bool attached() const { return result.ok(); }
+    // The attached process, or why the session has none.
+    lldb_debug::Outcome<lldb_debug::AttachedProcess> result = lldb_debug::Fail("no platform or debuggee");
 };
 
 }  // namespace nativescope_testing

@@ -21,9 +21,9 @@ std::string Chain(const std::string& unit, const std::string& last, size_t bytes
 
 TEST(EvaluationLimits, LongAndDeepTextsFromASmallStackGiveAResultOrAnError) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
-    ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotLoop, "", {}).valid);
+    ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotLoop, "", {}));
     ASSERT_TRUE(e.ContinueProcess());
     DebugEvent stop;
     ASSERT_TRUE(NextRest(e, stop));
@@ -44,30 +44,31 @@ TEST(EvaluationLimits, LongAndDeepTextsFromASmallStackGiveAResultOrAnError) {
         {"plain", "i * 2", true, ""},
     };
     for (const Case& c : cases) {
-        EvalResult result;
+        Outcome<Variable> result = Fail("not run");
         ASSERT_TRUE(RunOnLargeStack(kJavaThreadStack, [&] { result = e.Evaluate(kSelectedThread, 0, c.text); })) << c.label;
-        EXPECT_EQ(result.success, c.success) << c.label << ": " << result.error;
+        EXPECT_EQ(result.ok(), c.success) << c.label << ": " << result.reason();
         if (!c.success) {
-            EXPECT_NE(result.error.find(c.error), std::string::npos) << c.label << ": " << result.error;
+            EXPECT_NE(result.reason().find(c.error), std::string::npos) << c.label << ": " << result.reason();
         }
     }
 }
 
 TEST(EvaluationLimits, ConditionsBeyondTheLimitAreRefused) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
     const std::string tooLong = Chain("!", "1", kMaxConditionBytes + 1);
-    const BreakpointResult refused = e.SetBreakpoint("run_control_target.c", kHotLoop, tooLong, {});
-    EXPECT_FALSE(refused.valid);
-    EXPECT_EQ(refused.errorMessage, "condition refused: expression too long: 1025 bytes (limit 1024)");
+    const char* const kRefusal = "condition refused: expression too long: 1025 bytes (limit 1024)";
+    const Outcome<PlacedBreakpoint> refused = e.SetBreakpoint("run_control_target.c", kHotLoop, tooLong, {});
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.reason(), kRefusal);
     EXPECT_TRUE(e.GetBreakpoints().empty()) << "nothing was created";
 
-    const BreakpointResult bp = e.SetBreakpoint("run_control_target.c", kHotLoop, "i >= 0", {});
-    ASSERT_TRUE(bp.valid);
-    EXPECT_FALSE(e.SetBreakpointCondition(bp.breakpointId, tooLong));
+    const Outcome<PlacedBreakpoint> bp = e.SetBreakpoint("run_control_target.c", kHotLoop, "i >= 0", {});
+    ASSERT_TRUE(bp) << bp.reason();
+    EXPECT_EQ(e.SetBreakpointCondition(bp->breakpointId, tooLong).reason(), kRefusal);
     EXPECT_EQ(e.GetBreakpoints().at(0).condition, "i >= 0") << "the old condition stands";
-    EXPECT_TRUE(e.SetBreakpointCondition(bp.breakpointId, Chain("!", "1", kMaxConditionBytes)));
+    EXPECT_TRUE(e.SetBreakpointCondition(bp->breakpointId, Chain("!", "1", kMaxConditionBytes)));
 }
 
 }  // namespace

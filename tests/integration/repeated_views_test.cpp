@@ -38,7 +38,7 @@ TEST(RepeatedViews, FollowWhatChangesAStoppedProcessWithoutAResume) {
     // Scalar rows: written by an expression, and by an interpreter command.
     EXPECT_EQ(valueOf("v100"), "100");
     EXPECT_EQ(valueOf("v100"), "100");
-    ASSERT_TRUE(engine.Evaluate(kSelectedThread, kLocalsFrame, "v100 = 7").success);
+    ASSERT_TRUE(engine.Evaluate(kSelectedThread, kLocalsFrame, "v100 = 7"));
     EXPECT_EQ(valueOf("v100"), "7");
     std::string out;
     EXPECT_EQ(valueOf("v101"), "101");
@@ -49,18 +49,17 @@ TEST(RepeatedViews, FollowWhatChangesAStoppedProcessWithoutAResume) {
 
     // Stacks and thread lists: "thread return" pops the top frame in place.
     const ThreadId selected = engine.GetSelectedThreadId();
-    const ThreadPosition position = engine.ResolveThreadProcessIndexById(selected);
-    const std::vector<Frame> frames = engine.GetFrames(position);
+    const std::vector<Frame> frames = engine.GetFrames(selected).ValueOr({});
     ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(frames[0].functionName, "stop_many");
-    EXPECT_EQ(Functions(engine.GetFrames(position)), Functions(frames));
+    EXPECT_EQ(Functions(engine.GetFrames(selected).ValueOr({})), Functions(frames));
     const Thread* listed = ThreadWithId(engine.GetThreads(), selected);
     ASSERT_NE(listed, nullptr);
     EXPECT_EQ(listed->frames[0].functionName, "stop_many");
     ASSERT_EQ(ThreadWithId(engine.GetThreads(), selected)->frames[0].functionName, "stop_many");
 
     ASSERT_TRUE(engine.HandleInterpreterCommand("thread return", &out)) << out;
-    const std::vector<Frame> popped = engine.GetFrames(position);
+    const std::vector<Frame> popped = engine.GetFrames(selected).ValueOr({});
     ASSERT_EQ(popped.size(), frames.size() - 1);
     EXPECT_EQ(popped[0].functionName, "many_locals");
     const std::vector<Thread> threads = engine.GetThreads();

@@ -15,18 +15,20 @@ const char* const kFixtureSource = "run_control_target.c";
 
 // Continues to a breakpoint at `line` (which is then removed) and returns the stop.
 DebugEvent RunToLine(DebugEngine& e, int line) {
-    const BreakpointResult bp = e.SetBreakpoint(kFixtureSource, line, "", {});
+    const Outcome<PlacedBreakpoint> bp = e.SetBreakpoint(kFixtureSource, line, "", {});
     DebugEvent stop;
-    EXPECT_TRUE(bp.valid);
+    EXPECT_TRUE(bp) << bp.reason();
     EXPECT_TRUE(e.ContinueProcess());
     EXPECT_TRUE(NextRest(e, stop));
-    e.RemoveBreakpoint(bp.breakpointId);
+    if (bp) {
+        EXPECT_TRUE(e.RemoveBreakpoint(bp->breakpointId));
+    }
     return stop;
 }
 
 TEST(EventPump, BreakpointStopsCarryThreadLocationAndCappedFrames) {
     AttachedEngine s("run_control_target", {"stacks", "12"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
     struct Case {
         int line;
@@ -39,16 +41,16 @@ TEST(EventPump, BreakpointStopsCarryThreadLocationAndCappedFrames) {
     // is 12 calls down: the event keeps the top 8 and only says there are more.
     for (const Case& c : {Case{kShallowLoop, "shallow_main", 3, 3, false}, Case{kDeepBottom, "deep_bottom", 8, 0, true}}) {
         SCOPED_TRACE(c.function);
-        const BreakpointResult bp = e.SetBreakpoint(kFixtureSource, c.line, "", {});
-        ASSERT_TRUE(bp.valid);
+        const Outcome<PlacedBreakpoint> bp = e.SetBreakpoint(kFixtureSource, c.line, "", {});
+        ASSERT_TRUE(bp.ok());
         const int64_t locationId = e.GetBreakpoints().back().locations.at(0).locationId;
         ASSERT_TRUE(e.ContinueProcess());
         DebugEvent stop;
         ASSERT_TRUE(NextRest(e, stop));
         EXPECT_EQ(stop.type, EventType::BreakpointHit);
         EXPECT_EQ(stop.newState, ProcessState::Stopped);
-        EXPECT_EQ(stop.breakpointId, bp.breakpointId);
-        EXPECT_EQ(stop.stopInfo.breakpointId, bp.breakpointId);
+        EXPECT_EQ(stop.breakpointId, bp->breakpointId);
+        EXPECT_EQ(stop.stopInfo.breakpointId, bp->breakpointId);
         EXPECT_EQ(stop.stopInfo.watchpointId, locationId);
         EXPECT_EQ(stop.stopInfo.reason, StopReason::Breakpoint);
         EXPECT_NE(stop.threadId, 0);
@@ -61,13 +63,13 @@ TEST(EventPump, BreakpointStopsCarryThreadLocationAndCappedFrames) {
         EXPECT_TRUE(stop.frames[0].hasDebugInfo);
         EXPECT_EQ(stop.frames[0].module, "run_control_target");
         for (size_t i = 0; i < stop.frames.size(); ++i) EXPECT_EQ(stop.frames[i].index, static_cast<int32_t>(i));
-        e.RemoveBreakpoint(bp.breakpointId);
+        EXPECT_TRUE(e.RemoveBreakpoint(bp->breakpointId));
     }
 }
 
 TEST(RunControl, ContinueThenPauseComesToRest) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
     ASSERT_TRUE(ContinueUntilRunning(e));
     DebugEvent ev;
@@ -82,14 +84,14 @@ TEST(RunControl, ContinueThenPauseComesToRest) {
 
 TEST(RunControl, EveryStepEndsInAStepStopOnItsThread) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
     const DebugEvent atCall = RunToLine(e, kHotCall);
     ASSERT_EQ(atCall.type, EventType::BreakpointHit);
     const ThreadId tid(atCall.threadId);
     struct Case {
         const char* name;
-        std::function<bool()> step;
+        std::function<Outcome<void>()> step;
         const char* function;  // where the step ends
         int line;              // 0: any line
     };
@@ -103,7 +105,8 @@ TEST(RunControl, EveryStepEndsInAStepStopOnItsThread) {
     uint64_t pc = atCall.frames.at(0).pc;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(c.step());
+        const Outcome<void> stepped = c.step();
+        ASSERT_TRUE(stepped) << stepped.reason();
         DebugEvent stop;
         ASSERT_TRUE(NextRest(e, stop));
         EXPECT_EQ(stop.type, EventType::StateChanged);
@@ -121,7 +124,7 @@ TEST(RunControl, EveryStepEndsInAStepStopOnItsThread) {
 
 TEST(RunControl, AStepAskedForWhileRunningStopsTheProcessFirst) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
     ASSERT_TRUE(ContinueUntilRunning(e));
     DebugEvent ev;
@@ -137,9 +140,9 @@ TEST(RunControl, AStepAskedForWhileRunningStopsTheProcessFirst) {
 
 TEST(RunControl, RunToAddressStopsThereAndLeavesNoBreakpoint) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
-    const int probe = e.AddBreakpointByName("leaf");
+    const int probe = e.AddBreakpointByName("leaf").ValueOr(0);
     ASSERT_GT(probe, 0);
     const uint64_t leaf = e.GetBreakpoints().at(0).locations.at(0).address;
     ASSERT_TRUE(e.RemoveBreakpoint(probe));
@@ -166,7 +169,7 @@ TEST(RunControl, RunToAddressStopsThereAndLeavesNoBreakpoint) {
 
 TEST(EventPump, TerminationEndsInAnExitedEvent) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
     std::vector<DebugEvent> delivered;
     e.SetEventCallback([&](const DebugEvent& ev) { delivered.push_back(ev); });
@@ -188,7 +191,7 @@ TEST(EventPump, TerminationEndsInAnExitedEvent) {
 TEST(RunControl, EverythingFailsWithoutAProcess) {
     DebugEngine e;
     ASSERT_TRUE(e.CreateTarget());
-    const std::vector<std::pair<const char*, std::function<bool()>>> operations{
+    const std::vector<std::pair<const char*, std::function<Outcome<void>()>>> operations{
         {"continue", [&] { return e.ContinueProcess(); }},
         {"stop", [&] { return e.StopProcess(); }},
         {"over", [&] { return e.StepOver(); }},
@@ -197,16 +200,21 @@ TEST(RunControl, EverythingFailsWithoutAProcess) {
         {"stepi", [&] { return e.StepInstructionInto(ThreadId()); }},
         {"nexti", [&] { return e.StepInstructionOver(ThreadId(7)); }},
         {"run to", [&] { return e.RunToAddress(0x1000, ThreadId()); }},
-        {"wait", [&] { DebugEvent ev; return e.WaitForEvent(0, ev); }},
-        {"wait stop", [&] { return e.WaitForStopEvent(0); }},
         {"select", [&] { return e.SetSelectedThreadAndFrame(ThreadId(1), 0); }},
         {"select index", [&] { return e.SetSelectedThreadByIndexId(IndexId(1)); }},
+        {"select position", [&] { return e.SetSelectedThread(ThreadPosition(0)); }},
     };
-    for (const auto& [name, operation] : operations) EXPECT_FALSE(operation()) << name;
+    for (const auto& [name, operation] : operations) EXPECT_EQ(operation().reason(), "no process") << name;
+    EXPECT_EQ(DebugEngine().StepOver().reason(), "no target");
+    DebugEvent ev;
+    EXPECT_FALSE(e.WaitForEvent(0, ev));
+    EXPECT_FALSE(e.WaitForStopEvent(0));
     EXPECT_TRUE(e.GetThreads().empty());
     EXPECT_TRUE(e.GetFrames(ThreadPosition(0)).empty());
     EXPECT_EQ(e.GetThreadCount(), 0u);
-    EXPECT_FALSE(e.ResolveThreadProcessIndexById(ThreadId(1)).IsValid());
+    const Outcome<std::vector<Frame>> frames = e.GetFrames(ThreadId(1));
+    EXPECT_EQ(frames.reason(), "no process");
+    EXPECT_EQ(frames.kind(), FailureKind::NoSuchThread) << "Java reads this as null";
     EXPECT_TRUE(e.GetSelectedThreadId().IsNone());
     EXPECT_TRUE(e.GetBreakpoints().empty());
 }
@@ -219,10 +227,10 @@ namespace {
 // back within the stop-first bound and its answer is true only when it stepped.
 TEST(RunControl, StepsOnARunningProcessAnswerWithinTheirBound) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
-    ASSERT_TRUE(e.SetBreakpoint(kFixtureSource, kHotLoop, "", {}).valid);
-    const std::pair<const char*, bool (DebugEngine::*)(ThreadId)> steps[] = {
+    ASSERT_TRUE(e.SetBreakpoint(kFixtureSource, kHotLoop, "", {}));
+    const std::pair<const char*, Outcome<void> (DebugEngine::*)(ThreadId)> steps[] = {
         {"stepOver", &DebugEngine::StepOver},
         {"stepInto", &DebugEngine::StepInto},
         {"stepOut", &DebugEngine::StepOut},
@@ -232,7 +240,7 @@ TEST(RunControl, StepsOnARunningProcessAnswerWithinTheirBound) {
     for (const auto& [name, step] : steps) {
         ASSERT_TRUE(e.ContinueProcess()) << name;  // the breakpoint is hit within microseconds
         const auto start = std::chrono::steady_clock::now();
-        const bool stepped = (e.*step)(ThreadId());
+        const bool stepped = (e.*step)(ThreadId()).ok();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500)) << name;
         EXPECT_TRUE(stepped) << name;
         DebugEvent ev;

@@ -48,18 +48,18 @@ protected:
     // The rows of converting each child's SBValue: the reference.
     std::vector<Variable> OneByOne(const Variable& parent) {
         lldb::SBFrame frame = Frame();
-        uint32_t t = 0, f = 0, v = 0;
-        std::vector<int32_t> path;
-        std::string root;
-        EXPECT_TRUE(ParseVariableId(parent.variableId, {&t, &f, &v, &path, &root}));
-        lldb::SBValue array = frame.GetVariables(true, true, false, true).GetValueAtIndex(v);
+        const Outcome<VariableIdParts> parsed = ParseVariableId(parent.variableId);
+        EXPECT_TRUE(parsed) << parent.variableId << ": " << parsed.reason();
+        const VariableIdParts parts = parsed.ValueOr({});
+        const std::vector<int32_t>& path = parts.childPath;
+        lldb::SBValue array = frame.GetVariables(true, true, false, true).GetValueAtIndex(parts.variable);
         const std::string parentType = std::string(array.GetName()) + " " + array.GetTypeName();
         std::vector<Variable> rows;
         for (uint32_t i = 0; i < array.GetNumChildren(); ++i) {
             std::vector<int32_t> childPath = path;
             childPath.push_back(static_cast<int32_t>(i));
-            const std::string id = MakeVariableId(static_cast<int32_t>(t), static_cast<int32_t>(f),
-                                                  static_cast<int32_t>(v), childPath, root);
+            const std::string id = MakeVariableId(static_cast<int32_t>(parts.thread), static_cast<int32_t>(parts.frame),
+                                                  static_cast<int32_t>(parts.variable), childPath, parts.rootName);
             rows.push_back(SbValueToVariable(frame, array.GetChildAtIndex(i), id, parentType));
         }
         return rows;
@@ -148,11 +148,9 @@ TEST_F(ScalarArrays, PageRowsAreTheRowsOfTheFrameValues) {
     lldb::SBFrame frame = Frame();
     lldb::SBValueList list = frame.GetVariables(true, true, false, true);
     for (const Variable& row : page.variables) {
-        uint32_t t = 0, f = 0, v = 0;
-        std::vector<int32_t> path;
-        std::string root;
-        ASSERT_TRUE(ParseVariableId(row.variableId, {&t, &f, &v, &path, &root})) << row.variableId;
-        lldb::SBValue value = list.GetValueAtIndex(v);
+        const Outcome<VariableIdParts> parts = ParseVariableId(row.variableId);
+        ASSERT_TRUE(parts) << row.variableId << ": " << parts.reason();
+        lldb::SBValue value = list.GetValueAtIndex(parts->variable);
         ASSERT_TRUE(value.IsInScope()) << row.name;
         EXPECT_EQ(Describe(row), Describe(SbValueToVariable(frame, value, row.variableId, ""))) << row.name;
     }

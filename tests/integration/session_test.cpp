@@ -19,11 +19,11 @@ TEST(EngineSession, AttachStopsProcessAndReportsOneStateEvent) {
     ASSERT_TRUE(engine->CreateTarget());
     // Detach the fixture's first engine so this one can attach.
     s.engine.reset();
-    const AttachResult r = engine->AttachWithResult(s.debuggee->pid());
-    ASSERT_TRUE(r.success) << r.errorMessage;
-    EXPECT_EQ(r.pid, s.debuggee->pid());
-    EXPECT_NE(r.threadId, 0);
-    EXPECT_NE(r.executable.find("session_target"), std::string::npos) << r.executable;
+    const Outcome<AttachedProcess> r = engine->Attach(s.debuggee->pid());
+    ASSERT_TRUE(r) << r.reason();
+    EXPECT_EQ(r->pid, s.debuggee->pid());
+    EXPECT_NE(r->threadId, 0);
+    EXPECT_NE(r->executable.find("session_target"), std::string::npos) << r->executable;
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, EventType::StateChanged);
     EXPECT_EQ(events[0].newState, ProcessState::Stopped);
@@ -39,12 +39,17 @@ TEST(EngineSession, AttachStopsProcessAndReportsOneStateEvent) {
 TEST(EngineSession, FailuresReportTheirReason) {
     AttachedEngine s("session_target");
     DebugEngine engine;
-    EXPECT_EQ(engine.AttachWithResult(1234).errorMessage, "target invalid");
-    EXPECT_FALSE(engine.ConnectPlatform("remote-linux", "connect://127.0.0.1:1"));
+    EXPECT_EQ(engine.Attach(1234).reason(), "target invalid");
+    const Outcome<void> refused = engine.ConnectPlatform("remote-linux", "connect://127.0.0.1:1");
+    EXPECT_EQ(refused.reason().rfind("cannot connect platform \"remote-linux\" at \"connect://127.0.0.1:1\": ", 0), 0u)
+        << refused.reason();
+    EXPECT_EQ(engine.ConnectPlatform("no-such-platform", "connect://127.0.0.1:1").reason().rfind(
+                  "LLDB has no platform \"no-such-platform\"", 0),
+              0u);
     ASSERT_TRUE(engine.CreateTarget());
-    const AttachResult r = engine.AttachWithResult(999999);
-    EXPECT_FALSE(r.success);
-    EXPECT_FALSE(r.errorMessage.empty());
+    const Outcome<AttachedProcess> r = engine.Attach(999999);
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(r.reason().empty());
     const ProcessInfo none = DebugEngine().GetProcessInfo();
     EXPECT_EQ(none.pid, 0u);
     EXPECT_EQ(none.state, ProcessState::Invalid);
@@ -52,7 +57,7 @@ TEST(EngineSession, FailuresReportTheirReason) {
 
 TEST(EngineSession, DestroyingAnAttachedEngineLeavesTheDebuggeeRunning) {
     AttachedEngine s("session_target");
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     s.engine.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(s.debuggee->alive());

@@ -54,15 +54,15 @@ TEST_P(Teardown, LeavesTheDebuggeeRunningFree) {
     const TeardownCase& c = GetParam();
     for (int round = 0; round < c.rounds; ++round) {
         AttachedEngine s("run_control_target", {"hot"});
-        ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+        ASSERT_TRUE(s.attached()) << s.result.reason();
         DebugEngine& e = *s.engine;
         // Two hot breakpoints: one is hit within microseconds of any resume.
         const bool conditional = c.moment == Moment::EvaluatingConditions;
         const std::string never = conditional ? "hot_count < 0" : "";
-        ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotLoop, never, {}).valid);
-        ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kLeafBody, never, {}).valid);
+        ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotLoop, never, {}));
+        ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kLeafBody, never, {}));
         if (conditional) {
-            ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotAfterCall, never, {}).valid);
+            ASSERT_TRUE(e.SetBreakpoint("run_control_target.c", kHotAfterCall, never, {}));
         }
         DebugEvent ev;
         switch (c.moment) {
@@ -71,15 +71,15 @@ TEST_P(Teardown, LeavesTheDebuggeeRunningFree) {
                 break;
             case Moment::Stopping:
                 ASSERT_TRUE(e.ContinueProcess());
-                e.StopProcess();
+                static_cast<void>(e.StopProcess());  // whatever it answers, the teardown must cope
                 break;
             case Moment::Stopped:
                 ASSERT_TRUE(e.ContinueProcess());
                 ASSERT_TRUE(NextRest(e, ev));
                 break;
             case Moment::Running:
-                e.RemoveBreakpoint(1);
-                e.RemoveBreakpoint(2);
+                static_cast<void>(e.RemoveBreakpoint(1));
+                static_cast<void>(e.RemoveBreakpoint(2));
                 ASSERT_TRUE(ContinueUntilRunning(e));
                 break;
             case Moment::EvaluatingConditions:
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Teardown, AProcessAlreadyGoneIsOnlyDropped) {
     AttachedEngine s("run_control_target", {"hot"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
     ASSERT_TRUE(e.ContinueProcess());
     kill(s.debuggee->pid(), SIGKILL);

@@ -18,9 +18,18 @@ void PrintTo(ThreadPosition position, std::ostream* out) { *out << "position " <
 
 namespace {
 
+// A thread's position: its place in the listing, which walks the positions in order.
+ThreadPosition PositionOf(const DebugEngine& e, ThreadId id) {
+    const std::vector<Thread> threads = e.GetThreads();
+    for (size_t i = 0; i < threads.size(); ++i) {
+        if (id.MatchesLow32(static_cast<uint32_t>(threads[i].id))) return ThreadPosition(static_cast<int32_t>(i));
+    }
+    return ThreadPosition();
+}
+
 TEST(Threads, ListingsHonourTheirFrameAndThreadCaps) {
     AttachedEngine s("run_control_target", {"threads", "64"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
     ASSERT_EQ(e.GetThreadCount(), 65u);
     const int32_t selected = e.GetSelectedThreadId().Low32();
@@ -55,9 +64,9 @@ TEST(Threads, ListingsHonourTheirFrameAndThreadCaps) {
 
 TEST(Threads, StacksAndSelectionOfAStoppedThread) {
     AttachedEngine s("run_control_target", {"stacks", "12"});
-    ASSERT_TRUE(s.attached()) << s.result.errorMessage;
+    ASSERT_TRUE(s.attached()) << s.result.reason();
     DebugEngine& e = *s.engine;
-    const BreakpointResult bp = e.SetBreakpoint("run_control_target.c", kShallowLoop, "", {});
+    const Outcome<PlacedBreakpoint> bp = e.SetBreakpoint("run_control_target.c", kShallowLoop, "", {});
     ASSERT_TRUE(e.ContinueProcess());
     DebugEvent stop;
     ASSERT_TRUE(NextRest(e, stop));
@@ -71,7 +80,7 @@ TEST(Threads, StacksAndSelectionOfAStoppedThread) {
     EXPECT_EQ(shallow->totalFrameCount, 3);
     EXPECT_FALSE(shallow->framesTruncated);
     EXPECT_EQ(shallow->stopReason, StopReason::Breakpoint);
-    EXPECT_EQ(shallow->stopInfo.breakpointId, bp.breakpointId);
+    EXPECT_EQ(shallow->stopInfo.breakpointId, bp->breakpointId);
 
     // The deep thread: 12 recursion frames between its bottom and its start routine.
     const std::vector<Thread> full = e.GetThreadsFull();
@@ -79,9 +88,10 @@ TEST(Threads, StacksAndSelectionOfAStoppedThread) {
         return std::any_of(t.frames.begin(), t.frames.end(), [](const Frame& f) { return f.functionName == "recurse"; });
     });
     ASSERT_NE(deep, full.end());
-    const ThreadPosition position = e.ResolveThreadProcessIndexById(ThreadId(deep->id));
-    ASSERT_TRUE(position.IsValid());
-    const std::vector<Frame> frames = e.GetFrames(position);
+    const Outcome<std::vector<Frame>> stack = e.GetFrames(ThreadId(deep->id));
+    ASSERT_TRUE(stack) << stack.reason();
+    const std::vector<Frame>& frames = *stack;
+    EXPECT_EQ(e.GetFrames(PositionOf(e, ThreadId(deep->id))).size(), frames.size());
     EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [](const Frame& f) { return f.functionName == "recurse"; }), 12);
     EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId(deep->id)), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].index, static_cast<int32_t>(i));
@@ -89,8 +99,9 @@ TEST(Threads, StacksAndSelectionOfAStoppedThread) {
     ASSERT_TRUE(e.SetSelectedThreadAndFrame(ThreadId(deep->id), 3));
     EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(deep->id));
     // An out-of-range frame fails but leaves its thread selected.
-    const ThreadPosition shallowPosition = e.ResolveThreadProcessIndexById(ThreadId(stop.threadId));
-    EXPECT_FALSE(e.SetSelectedFrame(shallowPosition, 50));
+    const ThreadPosition shallowPosition = PositionOf(e, ThreadId(stop.threadId));
+    ASSERT_TRUE(shallowPosition.IsValid());
+    EXPECT_EQ(e.SetSelectedFrame(shallowPosition, 50).reason(), "no frame 50");
     EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(stop.threadId));
     ASSERT_TRUE(e.SetSelectedThreadByIndexId(IndexId(deep->indexId)));
     EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(deep->id));
@@ -98,17 +109,18 @@ TEST(Threads, StacksAndSelectionOfAStoppedThread) {
     EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(stop.threadId));
 
     struct Refused {
-        const char* what;
-        bool result;
+        Outcome<void> result;
+        const char* reason;
     };
-    for (const Refused& r : {Refused{"thread id 0", e.SetSelectedThreadAndFrame(ThreadId(), 0)},
-                             Refused{"unknown thread id", e.SetSelectedThreadByThreadId(ThreadId(1))},
-                             Refused{"unknown index id", e.SetSelectedThreadByIndexId(IndexId(100000))},
-                             Refused{"position out of range", e.SetSelectedThread(ThreadPosition(1000))},
-                             Refused{"frame of missing thread", e.SetSelectedFrame(ThreadPosition(-1), 0)}}) {
-        EXPECT_FALSE(r.result) << r.what;
+    for (const Refused& r : {Refused{e.SetSelectedThreadAndFrame(ThreadId(), 0), "no thread with id 0"},
+                             Refused{e.SetSelectedThreadByThreadId(ThreadId(1)), "no thread with id 1"},
+                             Refused{e.SetSelectedThreadByIndexId(IndexId(100000)), "no thread with index id 100000"},
+                             Refused{e.SetSelectedThread(ThreadPosition(1000)), "no thread at position 1000"},
+                             Refused{e.SetSelectedFrame(ThreadPosition(-1), 0), "no thread at position -1"}}) {
+        EXPECT_EQ(r.result.reason(), r.reason);
     }
-    EXPECT_FALSE(e.ResolveThreadProcessIndexById(ThreadId()).IsValid());
+    EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(stop.threadId)) << "a refused selection changes nothing";
+    EXPECT_EQ(e.GetFrames(ThreadId()).kind(), FailureKind::NoSuchThread);
     EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId()), 0u);
     EXPECT_TRUE(e.GetFrames(ThreadPosition(1000)).empty());
 }
@@ -116,9 +128,8 @@ TEST(Threads, StacksAndSelectionOfAStoppedThread) {
 // Stops the "stacks" fixture at the shallow thread's breakpoint and selects that
 // thread, which is not the first one listed; no thread id when that fails.
 ThreadId StopAtShallowThread(DebugEngine& e) {
-    e.SetBreakpoint("run_control_target.c", kShallowLoop, "", {});
     DebugEvent stop;
-    if (!e.ContinueProcess() || !NextRest(e, stop) || stop.type != EventType::BreakpointHit) return ThreadId();
+    if (!e.SetBreakpoint("run_control_target.c", kShallowLoop, "", {}) || !e.ContinueProcess() || !NextRest(e, stop) || stop.type != EventType::BreakpointHit) return ThreadId();
     const ThreadId shallow(stop.threadId);
     return e.SetSelectedThreadByThreadId(shallow) ? shallow : ThreadId();
 }
@@ -130,8 +141,8 @@ struct ShallowStop {
 };
 
 uint64_t PcByEvaluation(DebugEngine& e, PositionOrSelected thread) {
-    const EvalResult r = e.Evaluate(thread, 0, "(unsigned long)$pc");
-    return r.success ? std::strtoull(r.result.value.c_str(), nullptr, 0) : 0;
+    const Outcome<Variable> r = e.Evaluate(thread, 0, "(unsigned long)$pc");
+    return r ? std::strtoull(r->value.c_str(), nullptr, 0) : 0;
 }
 
 uint64_t PcByRegisters(DebugEngine& e, ThreadPosition position) {
@@ -147,10 +158,10 @@ uint64_t PcByRegisters(DebugEngine& e, ThreadPosition position) {
 // "selected" and every rule that reads it as "first" gives a different answer.
 TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
     ShallowStop fixture;
-    ASSERT_FALSE(fixture.shallow.IsNone()) << fixture.session.result.errorMessage;
+    ASSERT_FALSE(fixture.shallow.IsNone()) << fixture.session.result.reason();
     DebugEngine& e = fixture.e;
     const ThreadId stopped = fixture.shallow;
-    const ThreadPosition selected = e.ResolveThreadProcessIndexById(stopped);
+    const ThreadPosition selected = PositionOf(e, stopped);
     ASSERT_TRUE(selected.IsValid());
     ASSERT_NE(selected, ThreadPosition(0)) << "the fixture starts its threads after main";
     const std::vector<Thread> threads = e.GetThreadsFull();
@@ -189,11 +200,8 @@ TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
     // Thread id and index id name the thread itself; ids that name none find nothing.
     for (const Thread& t : threads) {
         SCOPED_TRACE(t.name);
-        const ThreadPosition position = e.ResolveThreadProcessIndexById(ThreadId(t.id));
-        ASSERT_TRUE(position.IsValid());
-        EXPECT_EQ(e.GetFrames(position).at(0).pc, t.frames.at(0).pc);
         const auto byId = e.GetFrames(ThreadId(t.id));
-        ASSERT_TRUE(byId.has_value());
+        ASSERT_TRUE(byId) << byId.reason();
         EXPECT_EQ(byId->at(0).pc, t.frames.at(0).pc);
         EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId(t.id)), t.frames.size());
         ASSERT_TRUE(e.SetSelectedThreadByIndexId(IndexId(t.indexId)));
@@ -201,12 +209,15 @@ TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
         EXPECT_EQ(PcByEvaluation(e, kSelectedThread), t.frames.at(0).pc);
     }
     EXPECT_FALSE(e.SetSelectedThreadByIndexId(IndexId(0))) << "index ids start at 1";
-    EXPECT_FALSE(e.ResolveThreadProcessIndexById(ThreadId(int32_t{-7})).IsValid());
-    EXPECT_EQ(e.GetThreadNumFramesByLldbId(ThreadId(int32_t{-7})), 0u);
-    EXPECT_FALSE(e.SetSelectedThreadByThreadId(ThreadId(int32_t{-7})));
-    EXPECT_FALSE(e.GetFrames(ThreadId(int32_t{-7})).has_value());
-    EXPECT_FALSE(e.GetVariablesPage(ThreadId(int32_t{-7}), 0, 0, 10).has_value());
-    EXPECT_FALSE(e.Evaluate(ThreadId(int32_t{-7}), 0, "1").has_value());
+    // Every request by thread id says the same of an id no thread has; Java reads that kind as null.
+    const ThreadId unknown(int32_t{-7});
+    EXPECT_EQ(e.GetThreadNumFramesByLldbId(unknown), 0u);
+    EXPECT_EQ(e.SetSelectedThreadByThreadId(unknown).reason(), "no thread with id -7");
+    for (const Failure& f : {e.GetFrames(unknown).failure(), e.GetVariablesPage(unknown, 0, 0, 10).failure(),
+                             e.GetVariables(unknown, 0).failure(), e.Evaluate(unknown, 0, "1").failure()}) {
+        EXPECT_EQ(f.reason, "no thread with id -7");
+        EXPECT_EQ(f.kind, FailureKind::NoSuchThread);
+    }
     EXPECT_EQ(e.GetSelectedThreadId(), ThreadId(threads.back().id)) << "a refused selection changes nothing";
 }
 
@@ -221,33 +232,30 @@ std::vector<std::string> Rows(const std::vector<Variable>& variables) {
 // selected afterwards.
 TEST(Threads, VariableIdsOfAnExactThreadIgnoreLaterSelections) {
     ShallowStop fixture;
-    ASSERT_FALSE(fixture.shallow.IsNone()) << fixture.session.result.errorMessage;
+    ASSERT_FALSE(fixture.shallow.IsNone()) << fixture.session.result.reason();
     DebugEngine& e = fixture.e;
     const ThreadId shallow = fixture.shallow;
-    ASSERT_NE(e.ResolveThreadProcessIndexById(shallow), ThreadPosition(0));
+    ASSERT_NE(PositionOf(e, shallow), ThreadPosition(0));
 
-    // The first thread is main; its own frame holds `mode` ("stacks").
-    const std::vector<Frame> mainStack = e.GetFrames(ThreadPosition(0));
+    // The first thread is main; its own frame holds `mode` ("stacks"). A frame
+    // handle names it by its id.
+    const ThreadId mainId(e.GetThreads().at(0).id);
+    const std::vector<Frame> mainStack = e.GetFrames(mainId).ValueOr({});
     const auto mainFrame =
         std::find_if(mainStack.begin(), mainStack.end(), [](const Frame& f) { return f.functionName == "main"; });
     ASSERT_NE(mainFrame, mainStack.end());
-    const std::vector<Variable> locals = e.GetVariables(ThreadPosition(0), mainFrame->index);
+    const Outcome<std::vector<Variable>> localsById = e.GetVariables(mainId, mainFrame->index);
+    ASSERT_TRUE(localsById) << localsById.reason();
+    const std::vector<Variable>& locals = *localsById;
     EXPECT_EQ(e.GetSelectedThreadId(), shallow) << "reading a page selects nothing";
     const auto mode = std::find_if(locals.begin(), locals.end(), [](const Variable& v) { return v.name == "mode"; });
     ASSERT_NE(mode, locals.end());
     const std::vector<std::string> pointee = Rows(e.GetVariableChildren(mode->variableId));
     ASSERT_EQ(pointee.size(), 1u);
     EXPECT_NE(pointee[0].find("'s'"), std::string::npos) << pointee[0];
-    EXPECT_EQ(e.Evaluate(ThreadPosition(0), mainFrame->index, "mode[0]").result.value, "'s'")
-        << "evaluation in an exact thread reads that thread too";
-    // A frame handle names the same thread by its id, with the same outcome.
-    const ThreadId mainId(e.GetThreads().at(0).id);
-    const auto localsById = e.GetVariables(mainId, mainFrame->index);
-    ASSERT_TRUE(localsById.has_value());
-    EXPECT_EQ(Rows(*localsById), Rows(locals));
-    const auto evaluatedById = e.Evaluate(mainId, mainFrame->index, "mode[0]");
-    ASSERT_TRUE(evaluatedById.has_value());
-    EXPECT_EQ(evaluatedById->result.value, "'s'");
+    const Outcome<Variable> evaluatedById = e.Evaluate(mainId, mainFrame->index, "mode[0]");
+    ASSERT_TRUE(evaluatedById) << evaluatedById.reason();
+    EXPECT_EQ(evaluatedById->value, "'s'") << "evaluation in an exact thread reads that thread too";
     EXPECT_EQ(e.GetSelectedThreadId(), shallow) << "naming a thread by id selects nothing";
 
     for (const Thread& t : e.GetThreads()) {

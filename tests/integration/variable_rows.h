@@ -24,11 +24,9 @@ inline std::vector<std::string> Values(const std::vector<lldb_debug::Variable>& 
 }
 
 inline std::vector<int32_t> PathOf(const std::string& id) {
-    uint32_t t = 0, f = 0, v = 0;
-    std::vector<int32_t> path;
-    std::string name;
-    EXPECT_TRUE(lldb_debug::ParseVariableId(id, {&t, &f, &v, &path, &name})) << id;
-    return path;
+    const lldb_debug::Outcome<lldb_debug::VariableIdParts> parts = lldb_debug::ParseVariableId(id);
+    EXPECT_TRUE(parts) << id << ": " << parts.reason();
+    return parts ? parts->childPath : std::vector<int32_t>{};
 }
 
 }  // namespace nativescope_testing

@@ -149,10 +149,9 @@ TEST_F(Variables, ChildIdOfThreadZeroFollowsTheSelectedThread) {
 
 TEST_F(Variables, RootNameRebindsAMovedVariable) {
     auto locals = Stopped().Locals();
-    uint32_t t = 0, f = 0, v = 0;
-    std::vector<int32_t> path;
-    std::string name;
-    ASSERT_TRUE(ParseVariableId(locals["point"].variableId, {&t, &f, &v, &path, &name}));
+    const Outcome<VariableIdParts> parts = ParseVariableId(locals["point"].variableId);
+    ASSERT_TRUE(parts) << parts.reason();
+    const uint32_t v = parts->variable;
     const std::string moved = MakeVariableId(0, kLocalsFrame, static_cast<int32_t>(v + 1), {}, "point");
     EXPECT_EQ(Names(Stopped().engine().GetVariableChildren(moved)), (std::vector<std::string>{"x", "y", "label"}));
     const std::string unnamed = MakeVariableId(0, kLocalsFrame, static_cast<int32_t>(v + 1), {}, "");
@@ -235,39 +234,40 @@ TEST_F(Variables, SwitchesChangeTypeResolutionAndLogIt) {
 
 TEST_F(Evaluation, ResultsAndErrors) {
     DebugEngine& engine = Stopped().engine();
-    const EvalResult two = engine.Evaluate(kSelectedThread, kLocalsFrame, "1+1");
-    ASSERT_TRUE(two.success) << two.error;
-    EXPECT_EQ(two.result.value, "2");
-    EXPECT_EQ(two.result.valueType, ValueType::ConstResult);
-    EXPECT_EQ(two.result.name.rfind("$", 0), 0u) << two.result.name;
-    const EvalResult x = engine.Evaluate(kSelectedThread, kLocalsFrame, "point");
-    ASSERT_TRUE(x.success) << x.error;
-    EXPECT_EQ(x.result.type, "com.example.Point");
-    const EvalResult bad = engine.Evaluate(kSelectedThread, kLocalsFrame, "no_such_identifier");
-    EXPECT_FALSE(bad.success);
-    EXPECT_NE(bad.error.find("no_such_identifier"), std::string::npos) << bad.error;
-    EXPECT_EQ(engine.Evaluate(kSelectedThread, 999, "1").error, "invalid frame");
-    EXPECT_EQ(DebugEngine().Evaluate(kSelectedThread, 0, "1").error, "no process");
+    const Outcome<Variable> two = engine.Evaluate(kSelectedThread, kLocalsFrame, "1+1");
+    ASSERT_TRUE(two) << two.reason();
+    EXPECT_EQ(two->value, "2");
+    EXPECT_EQ(two->valueType, ValueType::ConstResult);
+    EXPECT_EQ(two->name.rfind("$", 0), 0u) << two->name;
+    const Outcome<Variable> x = engine.Evaluate(kSelectedThread, kLocalsFrame, "point");
+    ASSERT_TRUE(x) << x.reason();
+    EXPECT_EQ(x->type, "com.example.Point");
+    const Outcome<Variable> bad = engine.Evaluate(kSelectedThread, kLocalsFrame, "no_such_identifier");
+    EXPECT_FALSE(bad);
+    EXPECT_NE(bad.reason().find("no_such_identifier"), std::string::npos) << bad.reason();
+    EXPECT_EQ(engine.Evaluate(kSelectedThread, 999, "1").reason(), "invalid frame");
+    EXPECT_EQ(DebugEngine().Evaluate(kSelectedThread, 0, "1").reason(), "no process");
 }
 
 TEST_F(MachineViews, MemoryAndRegisters) {
     auto locals = Stopped().Locals();
     DebugEngine& engine = Stopped().engine();
-    const EvalResult address = Stopped().engine().Evaluate(kSelectedThread, kLocalsFrame, "(unsigned long)point");
-    uint64_t point = std::strtoull(address.result.value.c_str(), nullptr, 0);
+    const Outcome<Variable> address = engine.Evaluate(kSelectedThread, kLocalsFrame, "(unsigned long)point");
+    ASSERT_TRUE(address) << address.reason();
+    uint64_t point = std::strtoull(address->value.c_str(), nullptr, 0);
     ASSERT_NE(point, 0u);
-    const MemoryBlock block = engine.ReadMemory(point + 8, 8);
-    ASSERT_EQ(block.bytesRead, 8u) << block.error;
-    EXPECT_EQ(block.data, (std::vector<uint8_t>{3, 0, 0, 0, 0xFC, 0xFF, 0xFF, 0xFF}));  // x = 3, y = -4
-    const MemoryBlock zero = engine.ReadMemory(0, 16);
-    EXPECT_TRUE(zero.data.empty());
-    EXPECT_EQ(zero.bytesRead, 0u);
-    EXPECT_FALSE(zero.error.empty());
-    EXPECT_TRUE(engine.ReadMemory(point, 0).data.empty());
-    const MemoryBlock huge = engine.ReadMemory(point, 1ull << 40);
-    EXPECT_TRUE(huge.data.empty());
-    EXPECT_NE(huge.error.find("exceeds"), std::string::npos) << huge.error;
-    EXPECT_EQ(DebugEngine().ReadMemory(1, 1).error, "no process");
+    const Outcome<MemoryBlock> block = engine.ReadMemory(point + 8, 8);
+    ASSERT_TRUE(block) << block.reason();
+    ASSERT_EQ(block->bytesRead, 8u) << block->shortfall;
+    EXPECT_EQ(block->data, (std::vector<uint8_t>{3, 0, 0, 0, 0xFC, 0xFF, 0xFF, 0xFF}));  // x = 3, y = -4
+    EXPECT_TRUE(block->shortfall.empty());
+    EXPECT_FALSE(engine.ReadMemory(0, 16).reason().empty()) << "nothing readable there, and LLDB says why";
+    const Outcome<MemoryBlock> none = engine.ReadMemory(point, 0);
+    ASSERT_TRUE(none) << none.reason();
+    EXPECT_TRUE(none->data.empty());
+    const Outcome<MemoryBlock> huge = engine.ReadMemory(point, 1ull << 40);
+    EXPECT_NE(huge.reason().find("exceeds"), std::string::npos) << huge.reason();
+    EXPECT_EQ(DebugEngine().ReadMemory(1, 1).reason(), "no process");
 
     const auto sets = engine.GetRegisterSets(ThreadPosition(0), 0);
     ASSERT_FALSE(sets.empty());

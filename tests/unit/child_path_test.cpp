@@ -32,10 +32,9 @@ TEST(ChildPath, ListedIdsReadBackToTheirChild) {
                 std::vector<int32_t> path = parent;
                 const std::vector<int32_t> suffix = ChildPathSuffix(branch, index);
                 path.insert(path.end(), suffix.begin(), suffix.end());
-                std::vector<int32_t> parsed;
-                uint32_t t = 0, f = 0, v = 0;
-                std::string name;
-                ASSERT_TRUE(ParseVariableId(MakeVariableId(0, 1, 2, path, "p"), {&t, &f, &v, &parsed, &name}));
+                const Outcome<VariableIdParts> parts = ParseVariableId(MakeVariableId(0, 1, 2, path, "p"));
+                ASSERT_TRUE(parts) << parts.reason();
+                const std::vector<int32_t>& parsed = parts->childPath;
                 ASSERT_EQ(parsed, path);
                 size_t consumed = 0;
                 int32_t child = -2;

@@ -15,12 +15,13 @@ struct Parsed {
     uint32_t t = 0, f = 0, v = 0;
     std::vector<int32_t> path;
     std::string name;
+    std::string reason;
 };
 
 Parsed Parse(const std::string& text) {
-    Parsed p;
-    p.ok = ParseVariableId(text, {&p.t, &p.f, &p.v, &p.path, &p.name});
-    return p;
+    const Outcome<VariableIdParts> parts = ParseVariableId(text);
+    if (!parts) return Parsed{false, 0, 0, 0, {}, "", parts.reason()};
+    return Parsed{true, parts->thread, parts->frame, parts->variable, parts->childPath, parts->rootName, ""};
 }
 
 TEST(VariableIds, Building) {
@@ -46,23 +47,37 @@ TEST(VariableIds, ParsingTable) {
         {"T1F2V3C1..2", true, 1, 2, 3, {1, 0, 2}, ""},
         {"T1F2V3C1.2.", true, 1, 2, 3, {1, 2}, ""},
         {"T1F2V3X9", true, 1, 2, 3, {}, ""},
-        {"T1F2", false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, {}, ""},
-        {"F1V2", false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, {}, ""},
-        {"T", false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, {}, ""},
-        {"T1F2V3#3:6162", false, 1, 2, 3, {}, ""},
-        {"T1F2V3#2;6162", false, 1, 2, 3, {}, ""},
-        {"T1F2V3#2:zz00", false, 1, 2, 3, {}, ""},
-        {"T1F2V3#65537:", false, 1, 2, 3, {}, ""},
-        {"T1F2V3#99999999999999999999:00", false, 1, 2, 3, {}, ""},
     };
     for (const auto& c : table) {
         const Parsed p = Parse(c.text);
-        EXPECT_EQ(p.ok, c.ok) << c.text;
+        EXPECT_EQ(p.ok, c.ok) << c.text << ": " << p.reason;
         EXPECT_EQ(p.t, c.t) << c.text;
         EXPECT_EQ(p.f, c.f) << c.text;
         EXPECT_EQ(p.v, c.v) << c.text;
         EXPECT_EQ(p.path, c.path) << c.text;
         EXPECT_EQ(p.name, c.name) << c.text;
+    }
+}
+
+TEST(VariableIds, AMalformedIdSaysWhichPartIsWrong) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } table[] = {
+        {"T", "variable id does not start with a thread (T)"},
+        {"F1V2", "variable id does not start with a thread (T)"},
+        {"T1V2", "variable id has no frame (F)"},
+        {"T1F2", "variable id has no variable index (V)"},
+        {"T1F2V3#2;6162", "variable id's root name has no length"},
+        {"T1F2V3#65537:", "variable id's root name is too long"},
+        {"T1F2V3#99999999999999999999:00", "variable id's root name is too long"},
+        {"T1F2V3#3:6162", "variable id's root name is cut short"},
+        {"T1F2V3#2:zz00", "variable id's root name is not hexadecimal"},
+    };
+    for (const auto& c : table) {
+        const Parsed p = Parse(c.text);
+        EXPECT_FALSE(p.ok) << c.text;
+        EXPECT_EQ(p.reason, c.reason) << c.text;
     }
 }
 
