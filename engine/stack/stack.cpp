@@ -213,6 +213,17 @@ Outcome<ThreadPosition> SelectThreadWithId(DebugEngine::Impl& impl, ThreadId thr
     return found->position;
 }
 
+// The thread at `position`, for a selection; `failLine` is written when there is none.
+Outcome<lldb::SBThread> ThreadToSelect(lldb::SBProcess& process, ThreadPosition position, const char* failLine) {
+    if (!process.IsValid()) return Fail("no process");
+    lldb::SBThread thread = ThreadAtPosition(process, position);
+    if (!thread.IsValid()) {
+        LogFlow("%s", failLine);
+        return Fail(NoThreadAtPosition(position));
+    }
+    return thread;
+}
+
 }  // namespace
 
 void FillFramesFromThread(lldb::SBThread& thread, std::vector<Frame>& frames, uint32_t frameCap,
@@ -285,12 +296,10 @@ ThreadId DebugEngine::GetSelectedThreadId() const {
 
 Outcome<void> DebugEngine::SetSelectedThread(ThreadPosition position) {
     LogFlow("[ENGINE_FLOW][setSelectedThread] threadIndexId=%d\n", position.value);
-    if (!impl->process.IsValid()) return Fail("no process");
-    lldb::SBThread thread = ThreadAtPosition(impl->process, position);
-    if (!thread.IsValid()) {
-        LogFlow("[ENGINE_FLOW][setSelectedThread] FAIL invalid threadIndexId\n");
-        return Fail(NoThreadAtPosition(position));
-    }
+    Outcome<lldb::SBThread> found =
+        ThreadToSelect(impl->process, position, "[ENGINE_FLOW][setSelectedThread] FAIL invalid threadIndexId\n");
+    if (!found) return found.failure();
+    lldb::SBThread& thread = *found;
     impl->process.SetSelectedThread(thread);
     LogFlow("[ENGINE_FLOW][setSelectedThread] ok lldb_tid=%llu indexID=%u\n",
             static_cast<unsigned long long>(thread.GetThreadID()), thread.GetIndexID());
@@ -315,12 +324,10 @@ Outcome<void> DebugEngine::SetSelectedThreadByIndexId(IndexId indexId) {
 
 Outcome<void> DebugEngine::SetSelectedFrame(ThreadPosition position, int32_t frameIndex) {
     LogFlow("[ENGINE_FLOW][setSelectedFrame] threadIndexId=%d frameIndex=%d\n", position.value, frameIndex);
-    if (!impl->process.IsValid()) return Fail("no process");
-    lldb::SBThread thread = ThreadAtPosition(impl->process, position);
-    if (!thread.IsValid()) {
-        LogFlow("[ENGINE_FLOW][setSelectedFrame] FAIL invalid thread\n");
-        return Fail(NoThreadAtPosition(position));
-    }
+    Outcome<lldb::SBThread> found =
+        ThreadToSelect(impl->process, position, "[ENGINE_FLOW][setSelectedFrame] FAIL invalid thread\n");
+    if (!found) return found.failure();
+    lldb::SBThread& thread = *found;
     // The thread stays selected even when the frame turns out invalid.
     impl->process.SetSelectedThread(thread);
     lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));
