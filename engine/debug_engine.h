@@ -138,11 +138,13 @@ public:
                                                        int32_t count) const;
     Outcome<std::vector<Variable>> GetVariables(ThreadId threadId, int32_t frameIndex) const;
     void ClearFrameVariablesPageCache();
-    std::vector<Variable> GetVariableChildren(const std::string& variableId) const;
-    std::vector<Variable> GetVariableChildrenRange(const std::string& variableId, int32_t start,
-                                                   int32_t count) const;
-    std::vector<Variable> GetChildVariablesByPath(PositionOrSelected thread, int32_t frameIndex,
-                                                  const std::string& path) const;
+    // The children of the value an id (or a dotted name path) names; a failure
+    // says why the id names nothing here.
+    Outcome<std::vector<Variable>> GetVariableChildren(const std::string& variableId) const;
+    Outcome<std::vector<Variable>> GetVariableChildrenRange(const std::string& variableId, int32_t start,
+                                                            int32_t count) const;
+    Outcome<std::vector<Variable>> GetChildVariablesByPath(PositionOrSelected thread, int32_t frameIndex,
+                                                           const std::string& path) const;
 
     // ---- machine-level views ----
     std::vector<DisassemblyInstruction> DisassembleAroundFrame(ThreadId threadId, int32_t frameIndex,

@@ -277,13 +277,13 @@ int Run() {
         lldb::SBFrame frame = objects.process.GetSelectedThread().GetFrameAtIndex(kObjectsFrame.frame);
         numbersAddress = frame.FindVariable("numbers").GetNonSyntheticValue().GetValueAsUnsigned(0);
     }
-    if (numbersId.empty() || numbersAddress == 0 || engine.GetVariableChildrenRange(numbersId, 0, 10000).size() != 10000) {
+    if (numbersId.empty() || numbersAddress == 0 || engine.GetVariableChildrenRange(numbersId, 0, 10000).ValueOr({}).size() != 10000) {
         std::printf("kotlin memory bench: no IntArray of 10,000\n");
         return 1;
     }
     lldb::SBTarget target = objects.process.GetTarget();
     lldb::SBType intType = target.GetBasicType(lldb::eBasicTypeInt);
-    const Pair ints = Alternate(1, [&] { g_sink += engine.GetVariableChildrenRange(numbersId, 0, 10000).size(); },
+    const Pair ints = Alternate(1, [&] { g_sink += engine.GetVariableChildrenRange(numbersId, 0, 10000).ValueOr({}).size(); },
                                 [&] {
                                     for (uint32_t i = 0; i < 10000; ++i) {
                                         lldb::SBAddress at(numbersAddress + 16 + 4 * i, target);

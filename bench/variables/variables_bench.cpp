@@ -131,7 +131,7 @@ int main() {
     for (const auto& v : engine.GetVariables(lldb_debug::kSelectedThread, kLocalsFrame)) {
         if (v.name == "big") bigId = v.variableId;
     }
-    if (bigId.empty() || engine.GetVariableChildrenRange(bigId, 9900, 100).size() != 100) {
+    if (bigId.empty() || engine.GetVariableChildrenRange(bigId, 9900, 100).ValueOr({}).size() != 100) {
         std::printf("variables bench: no 10,000-element array\n");
         return 1;
     }
@@ -144,10 +144,10 @@ int main() {
         };
     };
     figures.push_back(Measure("(c) children 9900..9999 of 10000", [&] {
-        g_sink += engine.GetVariableChildrenRange(bigId, 9900, 100).size();
+        g_sink += engine.GetVariableChildrenRange(bigId, 9900, 100).ValueOr({}).size();
     }, rawChildren(9900)));
     figures.push_back(Measure("(c) children 0..99 of 10000", [&] {
-        g_sink += engine.GetVariableChildrenRange(bigId, 0, 100).size();
+        g_sink += engine.GetVariableChildrenRange(bigId, 0, 100).ValueOr({}).size();
     }, rawChildren(0)));
 
     std::printf("%-38s %12s %12s %8s\n", "case", "engine_us", "raw_sb_us", "ratio");

@@ -101,8 +101,8 @@ Outcome<ThreadAndFrame> PickIdFrame(lldb::SBProcess& process, const VariableIdPa
     return picked;
 }
 
-// Parse, pick, then list; an id that names nothing here lists nothing.
-std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const std::string& id,
+// Parse, pick, then list.
+Outcome<std::vector<Variable>> CollectVariableChildrenBody(DebugEngine::Impl& impl, const std::string& id,
                                                   const ChildWindow& window) {
     // The timing line is written when the request ends, by whichever branch answered it.
     ChildFetchTimes times;
@@ -110,11 +110,11 @@ std::vector<Variable> CollectVariableChildrenBody(DebugEngine::Impl& impl, const
                             [&](const Stopwatch& watch) { WriteChildFetchTimingLine(id, times, watch); });
     LogIf(LogChannel::VariableFlow, "[VAR_FLOW][getVariableChildren] START id=%s\n", id.c_str());
     lldb::SBProcess process = impl.process;
-    if (!process.IsValid()) return {};
+    if (!process.IsValid()) return Fail("no process");
     const Outcome<VariableIdParts> parts = ParseChildrenId(id);
-    if (!parts) return {};
+    if (!parts) return parts.failure();
     const Outcome<ThreadAndFrame> picked = PickIdFrame(process, *parts);
-    if (!picked) return {};
+    if (!picked) return picked.failure();
     ChildRequest request{&id, &*parts, picked->thread, picked->frame, window};
     return ListChildrenOfId(impl, request, timing.watch(), &times);
 }
@@ -198,31 +198,31 @@ void DebugEngine::ClearFrameVariablesPageCache() {
     impl->scalarRows.Clear();
 }
 
-std::vector<Variable> DebugEngine::GetVariableChildren(const std::string& variableId) const {
+Outcome<std::vector<Variable>> DebugEngine::GetVariableChildren(const std::string& variableId) const {
     return CollectVariableChildrenBody(*impl, variableId, ChildWindow{});
 }
 
-std::vector<Variable> DebugEngine::GetVariableChildrenRange(const std::string& variableId, int32_t start,
-                                                            int32_t count) const {
-    if (count <= 0 || start < 0) return {};
+Outcome<std::vector<Variable>> DebugEngine::GetVariableChildrenRange(const std::string& variableId, int32_t start,
+                                                                     int32_t count) const {
+    if (count <= 0 || start < 0) return std::vector<Variable>();  // an empty window holds nothing
     ChildWindow window;
     window.first = static_cast<size_t>(start);
     window.end = window.first + static_cast<size_t>(count);
     return CollectVariableChildrenBody(*impl, variableId, window);
 }
 
-std::vector<Variable> DebugEngine::GetChildVariablesByPath(PositionOrSelected pick, int32_t frameIndex,
-                                                           const std::string& path) const {
+Outcome<std::vector<Variable>> DebugEngine::GetChildVariablesByPath(PositionOrSelected pick, int32_t frameIndex,
+                                                                    const std::string& path) const {
     lldb::SBProcess process = impl->process;
-    if (!process.IsValid() || path.empty()) return {};
+    if (!process.IsValid()) return Fail("no process");
     const std::vector<std::string> names = SplitDottedPath(path);
-    if (names.empty()) return {};
+    if (names.empty()) return Fail("no name in the path");
     // The id built below is resolved with the page's thread pick, so the root is looked up there too.
     lldb::SBThread thread = PickThreadZeroMeansSelected(process, pick);
-    if (!thread.IsValid()) return {};
+    if (!thread.IsValid()) return Fail("no thread T" + std::to_string(pick.value));
     const int32_t threadIndex = pick.value;
     lldb::SBFrame frame = thread.GetFrameAtIndex(static_cast<uint32_t>(frameIndex));
-    if (!frame.IsValid()) return {};
+    if (!frame.IsValid()) return Fail(NoFrameAtIndex(frameIndex));
     lldb::SBValueList list = FrameVariables(frame);
     const uint32_t size = list.GetSize();
     const StopPosition stop = ReadStopPosition(frame);
@@ -237,15 +237,15 @@ std::vector<Variable> DebugEngine::GetChildVariablesByPath(PositionOrSelected pi
             NonSyntheticReads raw(root);
             const KotlinMemoryOutcome memory = KotlinMemoryNamePath(frame, root, names, &indices);
             raw.Restore();
-            if (memory == KotlinMemoryOutcome::Failed) return {};
-            if (memory == KotlinMemoryOutcome::NotApplicable &&
-                !WalkVariablePathAfterRoot(frame, root, names, &indices)) {
-                return {};
+            if (memory == KotlinMemoryOutcome::Failed ||
+                (memory == KotlinMemoryOutcome::NotApplicable &&
+                 !WalkVariablePathAfterRoot(frame, root, names, &indices))) {
+                return Fail("\"" + path + "\" names no child of \"" + names[0] + "\"");
             }
         }
         return GetVariableChildren(MakeVariableId(threadIndex, frameIndex, static_cast<int32_t>(k), indices, names[0]));
     }
-    return {};
+    return Fail("no variable \"" + names[0] + "\" in scope");
 }
 
 }  // namespace lldb_debug

@@ -134,7 +134,7 @@ JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetVariables)(JNIEnv* env, jclass, jlon
 
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetVariableChildren)(JNIEnv* env, jclass, jlong handle, jstring variableId) {
     return EngineNative<jobject>(handle, kKeep, nullptr, [&](DebugEngine& e) {
-        return CreateList(env, e.GetVariableChildren(FromJstring(env, variableId)));
+        return CreateList(env, e.GetVariableChildren(FromJstring(env, variableId)).ValueOr({}));
     });
 }
 

@@ -76,7 +76,8 @@ JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getChildVariables)(JNIEnv* env, jc
         LogWrite("[JNI getChildVariables] variable_id='%s' engine=%p\n", target.variableId.c_str(),
                  static_cast<void*>(target.engine.get()));
         lldb_debug::Stopwatch watch(lldb_debug::LogChannelOn(lldb_debug::LogChannel::ChildFetchTiming));
-        const auto children = target.engine->GetVariableChildren(target.variableId);
+        const std::vector<lldb_debug::Variable> children =
+            target.engine->GetVariableChildren(target.variableId).ValueOr({});
         const double engineMs = watch.LapMs();
         LogWrite("[JNI getChildVariables] engine returned %d children\n", static_cast<int>(children.size()));
         jobjectArray array = NewJniVariableInfoArray(env, children, target.engineHandle);
@@ -96,8 +97,9 @@ JNIEXPORT jobjectArray JNICALL WRAPPER_NATIVE(getChildVariablesRange)(JNIEnv* en
     return Guarded<jobjectArray>(nullptr, [&]() -> jobjectArray {
         const HandleTarget target = LookUpValueHandle(valueHandle);
         if (target.engine == nullptr) return nullptr;
-        return NewJniVariableInfoArray(env, target.engine->GetVariableChildrenRange(target.variableId, start, count),
-                                       target.engineHandle);
+        return NewJniVariableInfoArray(
+            env, target.engine->GetVariableChildrenRange(target.variableId, start, count).ValueOr({}),
+            target.engineHandle);
     });
 }
 

@@ -10,10 +10,13 @@
 
 #include "kotlin/kotlin_object_layout.h"
 #include "stopped_fixture.h"
+#include "variable_rows.h"
 
 using namespace lldb_debug;
-using nativescope_testing::kLocalsFrame;
+using nativescope_testing::Listed;
+using nativescope_testing::Names;
 using nativescope_testing::StoppedFixture;
+using nativescope_testing::kLocalsFrame;
 
 namespace {
 
@@ -47,12 +50,6 @@ public:
     void ResetScriptTouched() { Command("script kotlin_formatter.touched.clear()"); }
 };
 StoppedFixture* KotlinMemory::shared = nullptr;
-
-std::vector<std::string> Names(const std::vector<Variable>& vars) {
-    std::vector<std::string> names;
-    for (const Variable& v : vars) names.push_back(v.name);
-    return names;
-}
 
 TEST_F(KotlinMemory, RowsShowTheObjectOnOneLine) {
     auto locals = Locals();
@@ -93,7 +90,7 @@ TEST_F(KotlinMemory, RowsShowTheObjectOnOneLine) {
 TEST_F(KotlinMemory, FieldsElementsAndTheirIds) {
     auto locals = Locals();
     const std::string sample = locals["sample"].variableId;
-    const auto fields = engine().GetVariableChildren(sample);
+    const auto fields = Listed(engine().GetVariableChildren(sample));
     ASSERT_EQ(Names(fields), (std::vector<std::string>{"b", "flag", "s", "i", "l", "f", "d", "p", "v", "name", "point",
                                                        "none", "boxed"}));
     const struct {
@@ -117,37 +114,37 @@ TEST_F(KotlinMemory, FieldsElementsAndTheirIds) {
     EXPECT_EQ(fields[11].category, VariableCategory::NullPointer);
 
     // A nested object expands through its own id; a scalar and a null list nothing.
-    const auto point = engine().GetVariableChildren(fields[10].variableId);
+    const auto point = Listed(engine().GetVariableChildren(fields[10].variableId));
     ASSERT_EQ(Names(point), (std::vector<std::string>{"x", "y", "label"}));
     EXPECT_EQ(point[2].variableId, sample + "C0.10.0.2");
     EXPECT_EQ(point[2].value, "\"origin\"");
-    EXPECT_TRUE(engine().GetVariableChildren(fields[0].variableId).empty());
-    EXPECT_TRUE(engine().GetVariableChildren(fields[11].variableId).empty());
-    EXPECT_TRUE(engine().GetVariableChildren(sample + "C0.99").empty());
+    EXPECT_TRUE(Listed(engine().GetVariableChildren(fields[0].variableId)).empty());
+    EXPECT_TRUE(Listed(engine().GetVariableChildren(fields[11].variableId)).empty());
+    EXPECT_TRUE(Listed(engine().GetVariableChildren(sample + "C0.99")).empty());
 
     // Element ranges of the IntArray, equal to slices of the full listing.
     const std::string numbers = locals["numbers"].variableId;
-    const auto all = engine().GetVariableChildren(numbers);
+    const auto all = Listed(engine().GetVariableChildren(numbers));
     ASSERT_EQ(all.size(), 10000u);
     EXPECT_EQ(all[9999].value, "69993");
-    const auto tail = engine().GetVariableChildrenRange(numbers, 9998, 5);
+    const auto tail = Listed(engine().GetVariableChildrenRange(numbers, 9998, 5));
     ASSERT_EQ(Names(tail), (std::vector<std::string>{"[9998]", "[9999]"}));
     EXPECT_EQ(tail[0].variableId, all[9998].variableId);
     EXPECT_EQ(tail[0].variableId, numbers + "C0.9998");
     EXPECT_EQ(tail[1].type, "kotlin.Int");
-    EXPECT_TRUE(engine().GetVariableChildrenRange(numbers, 10000, 1).empty());
+    EXPECT_TRUE(Listed(engine().GetVariableChildrenRange(numbers, 10000, 1)).empty());
 
     // An object array: decoded elements, a null, and an object that does not decode
     // (no extended info), which the general path shows and expands.
-    const auto things = engine().GetVariableChildren(locals["things"].variableId);
+    const auto things = Listed(engine().GetVariableChildren(locals["things"].variableId));
     ASSERT_EQ(Names(things), (std::vector<std::string>{"[0]", "[1]", "[2]", "[3]"}));
     EXPECT_EQ(things[0].type, "com.example.Point");
     EXPECT_EQ(things[1].value, "null");
     EXPECT_EQ(things[2].type, "kotlin.String");
     EXPECT_EQ(things[3].type, "kotlin.Any");
     EXPECT_TRUE(things[3].hasChildren);
-    EXPECT_EQ(Names(engine().GetVariableChildren(things[0].variableId)), (std::vector<std::string>{"x", "y", "label"}));
-    const auto opaque = engine().GetVariableChildren(things[3].variableId);
+    EXPECT_EQ(Names(Listed(engine().GetVariableChildren(things[0].variableId))), (std::vector<std::string>{"x", "y", "label"}));
+    const auto opaque = Listed(engine().GetVariableChildren(things[3].variableId));
     ASSERT_EQ(opaque.size(), 1u);
     EXPECT_EQ(opaque[0].name.rfind("*", 0), 0u) << opaque[0].name;
 }
@@ -165,7 +162,7 @@ TEST_F(KotlinMemory, DottedPathsThroughDecodedObjects) {
         {"things.[9]", {}},
     };
     for (const auto& c : table) {
-        EXPECT_EQ(Names(engine().GetChildVariablesByPath(kSelectedThread, kLocalsFrame, c.path)), c.names) << c.path;
+        EXPECT_EQ(Names(engine().GetChildVariablesByPath(kSelectedThread, kLocalsFrame, c.path).ValueOr({})), c.names) << c.path;
     }
 }
 
@@ -178,19 +175,19 @@ TEST_F(KotlinMemory, NoEvaluationAndNoScriptForDecodedObjects) {
     ASSERT_EQ(first.variables.size(), 50u);
     ASSERT_EQ(second.variables.size(), 50u);
     auto locals = Locals();
-    engine().GetVariableChildren(locals["sample"].variableId);
-    engine().GetVariableChildrenRange(locals["numbers"].variableId, 100, 100);
+    Listed(engine().GetVariableChildren(locals["sample"].variableId));
+    Listed(engine().GetVariableChildrenRange(locals["numbers"].variableId, 100, 100));
     // The first three elements decode; the fourth (no extended info) is left to the script below.
-    const auto things = engine().GetVariableChildrenRange(locals["things"].variableId, 0, 3);
+    const auto things = Listed(engine().GetVariableChildrenRange(locals["things"].variableId, 0, 3));
     ASSERT_EQ(things.size(), 3u);
-    engine().GetVariableChildren(things[0].variableId);
-    engine().GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "sample.point");
+    Listed(engine().GetVariableChildren(things[0].variableId));
+    Listed(engine().GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "sample.point"));
     EXPECT_EQ(Evaluations(), before);
     EXPECT_EQ(ScriptTouched(), 0);
 
     // The general path still serves an object that does not decode, and the
     // switch hands every object back to it.
-    engine().GetVariableChildren(locals["things"].variableId);
+    Listed(engine().GetVariableChildren(locals["things"].variableId));
     EXPECT_GT(ScriptTouched(), 0);
     setenv("LLDB_KOTLIN_MEMORY_FIELDS", "0", 1);
     auto fallback = Locals();
@@ -203,15 +200,15 @@ TEST_F(KotlinMemory, NoEvaluationAndNoScriptForDecodedObjects) {
 TEST_F(KotlinMemory, ValuesAreReadFreshAtEveryCall) {
     auto locals = Locals();
     const std::string sample = locals["sample"].variableId;
-    const Variable i = engine().GetVariableChildren(sample)[3];
+    const Variable i = Listed(engine().GetVariableChildren(sample))[3];
     ASSERT_EQ(i.name, "i");
     char address[32];
     std::snprintf(address, sizeof address, "0x%llx", static_cast<unsigned long long>(i.address));
     Command(std::string("memory write -f d -s 4 ") + address + " 99");
-    EXPECT_EQ(engine().GetVariableChildren(sample)[3].value, "99");
+    EXPECT_EQ(Listed(engine().GetVariableChildren(sample))[3].value, "99");
     EXPECT_NE(Locals()["sample"].value.find("i=99,"), std::string::npos);
     Command(std::string("memory write -f d -s 4 ") + address + " 123456");
-    EXPECT_EQ(engine().GetVariableChildren(sample)[3].value, "123456");
+    EXPECT_EQ(Listed(engine().GetVariableChildren(sample))[3].value, "123456");
 }
 
 // Without the formatter script objects of this runtime cannot be expanded by
@@ -222,7 +219,7 @@ TEST(KotlinMemoryWithoutScript, SameRowsAndChildren) {
     auto locals = bare.Locals();
     EXPECT_EQ(locals["sample"].value.rfind("Sample(b=-2, flag=true, s=-300", 0), 0u) << locals["sample"].value;
     EXPECT_EQ(locals["k100"].value, "\"Hello\"");
-    const auto point = bare.engine().GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "sample.point");
+    const auto point = Listed(bare.engine().GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "sample.point"));
     EXPECT_EQ(Names(point), (std::vector<std::string>{"x", "y", "label"}));
 }
 
@@ -236,7 +233,7 @@ TEST_F(KotlinMemory, ClassLayoutsLastOneStop) {
     lldb::SBProcess process = nativescope_testing::ProcessWithPid(shared->s.debuggee->pid());
     ASSERT_TRUE(process.IsValid());
     const auto first = KotlinMemoryViewForStop(process).layouts;
-    engine().GetVariableChildren(Locals()["sample"].variableId);
+    Listed(engine().GetVariableChildren(Locals()["sample"].variableId));
     EXPECT_GT(first->size(), 0u) << "the page and the expansion filled it";
     EXPECT_EQ(KotlinMemoryViewForStop(process).layouts, first);
     ASSERT_TRUE(shared->StopIn("stop_kotlin", false));

@@ -7,6 +7,7 @@
 
 using namespace lldb_debug;
 using nativescope_testing::ExpressionEvaluations;
+using nativescope_testing::Listed;
 using nativescope_testing::Names;
 using nativescope_testing::PathOf;
 using nativescope_testing::StoppedFixture;
@@ -35,9 +36,9 @@ public:
     void TearDown() override { EXPECT_EQ(ExpressionEvaluations(engine()), before) << "no evaluation at all"; }
     static StoppedFixture* shared;
     DebugEngine& engine() { return shared->engine(); }
-    std::vector<Variable> Children(const Variable& v) { return engine().GetVariableChildren(v.variableId); }
+    std::vector<Variable> Children(const Variable& v) { return Listed(engine().GetVariableChildren(v.variableId)); }
     std::vector<Variable> ByPath(const char* path) {
-        return engine().GetChildVariablesByPath(kSelectedThread, kFrame, path);
+        return engine().GetChildVariablesByPath(kSelectedThread, kFrame, path).ValueOr({});
     }
     long before = 0;
 };
@@ -129,10 +130,10 @@ TEST_P(KotlinNativeCollections, ChildrenAreElementsEntriesAndRawFields) {
 
 TEST_P(KotlinNativeCollections, RangesAndDottedPathsReachEveryChild) {
     auto locals = shared->Locals(kFrame);
-    const auto tail = engine().GetVariableChildrenRange(locals["map"].variableId, 2, 5);
+    const auto tail = Listed(engine().GetVariableChildrenRange(locals["map"].variableId, 2, 5));
     ASSERT_EQ(Names(tail), (std::vector<std::string>{"[2]", "[raw]"}));
     EXPECT_EQ(tail[0].value, "three=3");
-    EXPECT_EQ(Names(engine().GetVariableChildrenRange(locals["list"].variableId, 1, 1)),
+    EXPECT_EQ(Names(Listed(engine().GetVariableChildrenRange(locals["list"].variableId, 1, 1))),
               (std::vector<std::string>{"[1]"}));
     const struct {
         const char* path;
@@ -163,15 +164,15 @@ TEST(KotlinNativeCollectionsAcrossStops, IdsReadFreshContentsAtEveryStop) {
     auto locals = fixture.Locals(kFrame);
     const Variable growing = locals["growing"];
     EXPECT_EQ(growing.value, "[alpha, beta]");
-    const auto before = engine.GetVariableChildren(growing.variableId);
+    const auto before = Listed(engine.GetVariableChildren(growing.variableId));
     ASSERT_EQ(Names(before), (std::vector<std::string>{"[0]", "[1]", "[raw]"}));
     const std::string rawId = before[2].variableId;
 
     ASSERT_TRUE(fixture.StopAt("breakpoint set -f kn_app.c -p \"kn-stop: list-three\"", false));
     EXPECT_EQ(fixture.Locals(kFrame)["growing"].value, "[alpha, beta, gamma]");
-    const auto after = engine.GetVariableChildren(growing.variableId);
+    const auto after = Listed(engine.GetVariableChildren(growing.variableId));
     EXPECT_EQ(Names(after), (std::vector<std::string>{"[0]", "[1]", "[2]", "[raw]"}));
-    const auto raw = engine.GetVariableChildren(rawId);
+    const auto raw = Listed(engine.GetVariableChildren(rawId));
     ASSERT_EQ(raw.size(), 4u);
     EXPECT_EQ(raw[2].name, "length");
     EXPECT_EQ(raw[2].value, "3");

@@ -5,9 +5,12 @@
 // shows that none of its summaries or providers ran.
 #include "expression_count.h"
 #include "stopped_fixture.h"
+#include "variable_rows.h"
 
 using namespace lldb_debug;
 using nativescope_testing::ExpressionEvaluations;
+using nativescope_testing::Listed;
+using nativescope_testing::Names;
 using nativescope_testing::StoppedFixture;
 
 namespace {
@@ -18,12 +21,6 @@ namespace {
 constexpr int32_t kObjectsFrame = 0;
 const char kObjectsStop[] = "breakpoint set -f kn_app.c -p \"kn-stop: objects\"";
 const char kManyObjectsStop[] = "breakpoint set -f kn_app.c -p \"kn-stop: many-objects\"";
-
-std::vector<std::string> Names(const std::vector<Variable>& vars) {
-    std::vector<std::string> names;
-    for (const Variable& v : vars) names.push_back(v.name);
-    return names;
-}
 
 // One debuggee per suite, stopped at `kStop`.
 template <const char* kStop>
@@ -80,20 +77,20 @@ TEST_F(KotlinNativeMemory, RowsAndChildrenWithoutAnyEvaluation) {
     }
 
     // Children through ids, ranges and dotted paths, also through the meta block of line.
-    const auto start = engine().GetVariableChildren(engine().GetVariableChildren(locals["line"].variableId)[0].variableId);
+    const auto start = Listed(engine().GetVariableChildren(Listed(engine().GetVariableChildren(locals["line"].variableId))[0].variableId));
     ASSERT_EQ(Names(start), (std::vector<std::string>{"x", "y", "label"}));
     EXPECT_EQ(start[0].value, "1");
     EXPECT_EQ(start[2].value, "\"a\"");
-    const auto sample = engine().GetVariableChildren(locals["sample"].variableId);
+    const auto sample = Listed(engine().GetVariableChildren(locals["sample"].variableId));
     ASSERT_EQ(sample.size(), 11u);
     EXPECT_EQ(sample[9].type, "kotlin.String");
     EXPECT_EQ(sample[10].value, "null");
-    const auto tail = engine().GetVariableChildrenRange(locals["numbers"].variableId, 9999, 10);
+    const auto tail = Listed(engine().GetVariableChildrenRange(locals["numbers"].variableId, 9999, 10));
     ASSERT_EQ(tail.size(), 1u);
     EXPECT_EQ(tail[0].value, "100000");
-    EXPECT_EQ(Names(engine().GetChildVariablesByPath(kSelectedThread, kObjectsFrame, "line.end")),
+    EXPECT_EQ(Names(Listed(engine().GetChildVariablesByPath(kSelectedThread, kObjectsFrame, "line.end"))),
               (std::vector<std::string>{"x", "y", "label"}));
-    const auto names = engine().GetVariableChildren(locals["names"].variableId);
+    const auto names = Listed(engine().GetVariableChildren(locals["names"].variableId));
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[1].value, "\"beta\"");
     EXPECT_EQ(names[2].category, VariableCategory::NullPointer);
@@ -149,9 +146,9 @@ TEST_F(KotlinNativeManyObjects, PagesOfTwoHundredObjectLocalsAreDecodedWithoutAn
         }
     }
     // A decoded row of the page expands through its id like any other.
-    const auto line = engine().GetVariableChildren(first.variables[41].variableId);
+    const auto line = Listed(engine().GetVariableChildren(first.variables[41].variableId));
     ASSERT_EQ(Names(line), (std::vector<std::string>{"start", "end"}));
-    EXPECT_EQ(engine().GetVariableChildren(line[1].variableId)[1].value, "41");
+    EXPECT_EQ(Listed(engine().GetVariableChildren(line[1].variableId))[1].value, "41");
 
     EXPECT_EQ(ExpressionEvaluations(engine()), before);
 }

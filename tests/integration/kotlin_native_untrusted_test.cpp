@@ -4,24 +4,21 @@
 // is evaluated in the app for any of them.
 #include "expression_count.h"
 #include "stopped_fixture.h"
+#include "variable_rows.h"
 
 using namespace lldb_debug;
 using nativescope_testing::ExpressionEvaluations;
+using nativescope_testing::Listed;
+using nativescope_testing::Names;
 using nativescope_testing::StoppedFixture;
 
 namespace {
 
 constexpr int32_t kFrame = 0;
 
-std::vector<std::string> Names(const std::vector<Variable>& vars) {
-    std::vector<std::string> names;
-    for (const Variable& v : vars) names.push_back(v.name);
-    return names;
-}
-
 // A row's children, asked in full and by range, are exactly the ones it announced.
 void ExpectAnnouncedChildren(DebugEngine& engine, const Variable& v) {
-    const auto children = engine.GetVariableChildren(v.variableId);
+    const auto children = Listed(engine.GetVariableChildren(v.variableId));
     EXPECT_EQ(children.size(), v.numChildren) << v.name;
     EXPECT_EQ(v.hasChildren, v.numChildren > 0) << v.name;
     EXPECT_LT(v.numChildren, 0x80000000u) << v.name << ": a Java int must not turn negative";
@@ -94,15 +91,15 @@ TEST_F(KotlinNativeUntrusted, BrokenReferencesShowWhatTheyAreAndRunNothing) {
     const Variable& holder = locals["holder"];
     EXPECT_EQ(holder.type, "com.example.Holder");
     ExpectAnnouncedChildren(engine(), holder);
-    const auto fields = engine().GetVariableChildren(holder.variableId);
+    const auto fields = Listed(engine().GetVariableChildren(holder.variableId));
     ASSERT_EQ(Names(fields), (std::vector<std::string>{"broken", "text", "values", "fine"}));
     EXPECT_TRUE(StartsWith(fields[0].value, "<invalid reference 0x")) << fields[0].value;
     EXPECT_EQ(fields[1].value, "<corrupt string: count 2147483647>");
     EXPECT_EQ(fields[2].value, "<corrupt array: count 4294967280>");
     for (const Variable& field : fields) ExpectAnnouncedChildren(engine(), field);
     EXPECT_EQ(fields[3].numChildren, 3u);
-    EXPECT_TRUE(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "holder.broken").empty());
-    EXPECT_EQ(Names(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "holder.fine")),
+    EXPECT_TRUE(Listed(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "holder.broken")).empty());
+    EXPECT_EQ(Names(Listed(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "holder.fine"))),
               (std::vector<std::string>{"x", "y", "label"}));
 
     EXPECT_EQ(ExpressionEvaluations(engine()), before);
@@ -128,7 +125,7 @@ TEST_F(KotlinNativeStrings, EveryStringFormReadsAndLongOnesPage) {
     EXPECT_EQ(text.value.substr(text.value.size() - 4), "\xE2\x80\xA6\"");
     EXPECT_TRUE(text.hasChildren);
     EXPECT_EQ(text.numChildren, 1000u);
-    const auto slices = engine().GetVariableChildrenRange(text.variableId, 1, 2);
+    const auto slices = Listed(engine().GetVariableChildrenRange(text.variableId, 1, 2));
     ASSERT_EQ(Names(slices), (std::vector<std::string>{"[1000..1999]", "[2000..2999]"}));
     // Unit i is 'a' + i % 26; the pair U+1F600 at 1999/2000 stays with the first slice.
     EXPECT_EQ(slices[0].value.substr(0, 4), "\"mno");
@@ -139,10 +136,10 @@ TEST_F(KotlinNativeStrings, EveryStringFormReadsAndLongOnesPage) {
         EXPECT_EQ(slice.type, "kotlin.String");
         ExpectAnnouncedChildren(engine(), slice);
     }
-    const auto last = engine().GetVariableChildrenRange(text.variableId, 999, 5);
+    const auto last = Listed(engine().GetVariableChildrenRange(text.variableId, 999, 5));
     ASSERT_EQ(Names(last), (std::vector<std::string>{"[999000..999999]"}));
-    EXPECT_TRUE(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "longText.[2000..2999]").empty());
-    EXPECT_EQ(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "longText").size(), 1000u);
+    EXPECT_FALSE(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "longText.[2000..2999]"));
+    EXPECT_EQ(Listed(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "longText")).size(), 1000u);
 
     EXPECT_EQ(ExpressionEvaluations(engine()), before);
 }
@@ -178,7 +175,7 @@ TEST_F(KotlinNativeRelease, ClassNamesAndStringsFromMemoryWithoutAnyEvaluation) 
         EXPECT_EQ(v.numChildren, row.numChildren) << row.name;
         ExpectAnnouncedChildren(engine(), v);
     }
-    const auto names = engine().GetVariableChildren(locals["names"].variableId);
+    const auto names = Listed(engine().GetVariableChildren(locals["names"].variableId));
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[0].value, "\"alpha\"");
     EXPECT_EQ(ExpressionEvaluations(engine()), before);

@@ -9,6 +9,7 @@
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;
+using nativescope_testing::Listed;
 using nativescope_testing::Names;
 using nativescope_testing::PathOf;
 
@@ -48,19 +49,19 @@ AttachedEngine* KotlinNativeVariables::session = nullptr;
 TEST_F(KotlinNativeVariables, ChildIdsReadBackToTheListedChild) {
     DebugEngine& engine = *session->engine;
     auto locals = Locals();
-    const auto line = engine.GetVariableChildren(locals["line"].variableId);
+    const auto line = Listed(engine.GetVariableChildren(locals["line"].variableId));
     ASSERT_EQ(Names(line), (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(PathOf(line[0].variableId), (std::vector<int32_t>{0}));
     EXPECT_EQ(PathOf(line[1].variableId), (std::vector<int32_t>{1}));
     for (const Variable& end : line) {
-        const auto fields = engine.GetVariableChildren(end.variableId);
+        const auto fields = Listed(engine.GetVariableChildren(end.variableId));
         ASSERT_EQ(Names(fields), (std::vector<std::string>{"x", "y", "label"})) << end.name;
         EXPECT_EQ(PathOf(fields[2].variableId), (std::vector<int32_t>{end.name == "start" ? 0 : 1, 2}));
         EXPECT_EQ(fields[0].value, end.name == "start" ? "1" : "5");
         // A scalar field lists nothing below it, by its id either.
-        EXPECT_TRUE(engine.GetVariableChildren(fields[0].variableId).empty());
+        EXPECT_TRUE(Listed(engine.GetVariableChildren(fields[0].variableId)).empty());
     }
-    const auto window = engine.GetVariableChildrenRange(locals["numbers"].variableId, 9998, 5);
+    const auto window = Listed(engine.GetVariableChildrenRange(locals["numbers"].variableId, 9998, 5));
     ASSERT_EQ(Names(window), (std::vector<std::string>{"[9998]", "[9999]"}));
     EXPECT_EQ(window[1].value, "100000");
     EXPECT_EQ(PathOf(window[1].variableId), (std::vector<int32_t>{9999}));
@@ -82,9 +83,9 @@ TEST_F(KotlinNativeVariables, DottedPathsFollowTheListing) {
         {"line.middle", {}},        // no such field
     };
     for (const auto& c : table) {
-        EXPECT_EQ(Names(engine.GetChildVariablesByPath(kSelectedThread, 0, c.path)), c.names) << c.path;
+        EXPECT_EQ(Names(engine.GetChildVariablesByPath(kSelectedThread, 0, c.path).ValueOr({})), c.names) << c.path;
     }
-    const auto start = engine.GetChildVariablesByPath(kSelectedThread, 0, "line.start");
+    const auto start = Listed(engine.GetChildVariablesByPath(kSelectedThread, 0, "line.start"));
     ASSERT_EQ(start.size(), 3u);
     EXPECT_EQ(start[1].value, "2");
 }

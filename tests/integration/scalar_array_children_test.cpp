@@ -15,9 +15,11 @@
 #include "variables/sbvalue_to_variable.h"
 #include "variables/scalar_bytes_format.h"
 #include "variables/variable_ids.h"
+#include "variable_rows.h"
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;
+using nativescope_testing::Listed;
 using nativescope_testing::ProcessWithPid;
 using nativescope_testing::StopAtNextCall;
 
@@ -102,13 +104,13 @@ TEST_F(ScalarArrays, EveryScalarTypeGivesTheRowsOfItsOwnValues) {
         const Variable& parent = locals.at(name);
         const std::vector<Variable> want = OneByOne(parent);
         ASSERT_FALSE(want.empty()) << name;
-        const std::vector<Variable> all = engine().GetVariableChildren(parent.variableId);
+        const std::vector<Variable> all = Listed(engine().GetVariableChildren(parent.variableId));
         ASSERT_EQ(all.size(), want.size()) << name;
         ExpectSameRows(all, want, 0, name);
         // Windows at the start, inside, and running past the end.
         const int32_t n = static_cast<int32_t>(want.size());
         for (auto [start, count] : {std::pair<int32_t, int32_t>{0, 1}, {1, 2}, {n - 1, 5}, {n / 2, n}}) {
-            const auto range = engine().GetVariableChildrenRange(parent.variableId, start, count);
+            const auto range = Listed(engine().GetVariableChildrenRange(parent.variableId, start, count));
             ASSERT_EQ(range.size(), static_cast<size_t>(std::min(count, n - start))) << name << " @" << start;
             ExpectSameRows(range, want, static_cast<size_t>(start), std::string(name) + " range");
         }
@@ -131,8 +133,8 @@ TEST_F(ScalarArrays, ValuesReadAsLldbShowsThem) {
         {"doubles", 11, "1.0E+16"},     {"doubles", 14, "1234567"},  {"doubles", 5, "4.9406564584124654E-324"},
     };
     for (const Row& row : table) {
-        const auto children = engine().GetVariableChildrenRange(locals.at(row.array).variableId,
-                                                                static_cast<int32_t>(row.index), 1);
+        const auto children = Listed(engine().GetVariableChildrenRange(locals.at(row.array).variableId,
+                                                                static_cast<int32_t>(row.index), 1));
         ASSERT_EQ(children.size(), 1u) << row.array;
         EXPECT_EQ(children[0].name, "[" + std::to_string(row.index) + "]");
         EXPECT_EQ(children[0].value, row.value) << row.array << "[" << row.index << "]";
@@ -304,7 +306,7 @@ TEST_F(ScalarArrays, ThousandsOfChildrenCostOneMemoryRead) {
         engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache true", &out);
         std::vector<Variable> children;
         const int reads = MemoryReadPackets(engine(), array.address, array.address + c.bytes,
-                                            [&] { children = engine().GetVariableChildren(array.variableId); });
+                                            [&] { children = Listed(engine().GetVariableChildren(array.variableId)); });
         engine().HandleInterpreterCommand("settings set target.process.disable-memory-cache false", &out);
         ASSERT_EQ(children.size(), c.count) << c.array;
         // One read of the whole array, besides LLDB's own reads of the first element

@@ -6,6 +6,7 @@
 #include "engine_fixture.h"
 #include "event_waiting.h"
 #include "variables/variable_ids.h"
+#include "variable_rows.h"
 
 using namespace lldb_debug;
 using namespace nativescope_testing;
@@ -250,7 +251,7 @@ TEST(Threads, VariableIdsOfAnExactThreadIgnoreLaterSelections) {
     EXPECT_EQ(e.GetSelectedThreadId(), shallow) << "reading a page selects nothing";
     const auto mode = std::find_if(locals.begin(), locals.end(), [](const Variable& v) { return v.name == "mode"; });
     ASSERT_NE(mode, locals.end());
-    const std::vector<std::string> pointee = Rows(e.GetVariableChildren(mode->variableId));
+    const std::vector<std::string> pointee = Rows(Listed(e.GetVariableChildren(mode->variableId)));
     ASSERT_EQ(pointee.size(), 1u);
     EXPECT_NE(pointee[0].find("'s'"), std::string::npos) << pointee[0];
     const Outcome<Variable> evaluatedById = e.Evaluate(mainId, mainFrame->index, "mode[0]");
@@ -260,7 +261,7 @@ TEST(Threads, VariableIdsOfAnExactThreadIgnoreLaterSelections) {
 
     for (const Thread& t : e.GetThreads()) {
         ASSERT_TRUE(e.SetSelectedThreadByThreadId(ThreadId(t.id)));
-        EXPECT_EQ(Rows(e.GetVariableChildren(mode->variableId)), pointee) << t.name;
+        EXPECT_EQ(Rows(Listed(e.GetVariableChildren(mode->variableId))), pointee) << t.name;
     }
 }
 

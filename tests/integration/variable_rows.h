@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "debug_records.h"
+#include "support/outcome.h"
 #include "variables/variable_ids.h"
 
 namespace nativescope_testing {
+
+// The rows of a listing that must succeed; a failure fails the test with its reason.
+inline std::vector<lldb_debug::Variable> Listed(const lldb_debug::Outcome<std::vector<lldb_debug::Variable>>& listing) {
+    EXPECT_TRUE(listing) << listing.reason();
+    return listing.ValueOr({});
+}
 
 inline std::vector<std::string> Names(const std::vector<lldb_debug::Variable>& vars) {
     std::vector<std::string> names;

@@ -5,10 +5,13 @@
 
 #include "stopped_fixture.h"
 #include "variables/variable_ids.h"
+#include "variable_rows.h"
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;
 using nativescope_testing::kLocalsFrame;
+using nativescope_testing::Listed;
+using nativescope_testing::Names;
 using nativescope_testing::StoppedFixture;
 
 namespace {
@@ -31,12 +34,6 @@ using Evaluation = Variables;
 using MachineViews = Variables;
 
 StoppedFixture& Stopped() { return *Variables::shared; }
-
-std::vector<std::string> Names(const std::vector<Variable>& vars) {
-    std::vector<std::string> names;
-    for (const Variable& v : vars) names.push_back(v.name);
-    return names;
-}
 
 TEST_F(Variables, KotlinObjectsShowRuntimeClassAndKotlinValues) {
     auto locals = Stopped().Locals();
@@ -113,7 +110,7 @@ TEST_F(Variables, PagesSliceTheFilteredListAndReuseIt) {
 TEST_F(Variables, ObjectExpansionListsFieldsOrTheObjectItself) {
     auto locals = Stopped().Locals();
     DebugEngine& engine = Stopped().engine();
-    const auto fields = engine.GetVariableChildren(locals["point"].variableId);
+    const auto fields = Listed(engine.GetVariableChildren(locals["point"].variableId));
     ASSERT_EQ(Names(fields), (std::vector<std::string>{"x", "y", "label"}));
     const std::string base = locals["point"].variableId;
     for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].variableId, base + "C0." + std::to_string(i));
@@ -124,18 +121,39 @@ TEST_F(Variables, ObjectExpansionListsFieldsOrTheObjectItself) {
     EXPECT_FALSE(fields[2].hasChildren);
 
     // A nested object: list.first is a boxed Int, expanded through its own id.
-    const auto listFields = engine.GetVariableChildren(locals["list"].variableId);
+    const auto listFields = Listed(engine.GetVariableChildren(locals["list"].variableId));
     ASSERT_EQ(Names(listFields), (std::vector<std::string>{"size", "first"}));
     EXPECT_EQ(listFields[1].type, "kotlin.Int");
-    EXPECT_EQ(Names(engine.GetVariableChildren(listFields[1].variableId)), (std::vector<std::string>{"value"}));
+    EXPECT_EQ(Names(Listed(engine.GetVariableChildren(listFields[1].variableId))), (std::vector<std::string>{"value"}));
 
-    const auto self = engine.GetVariableChildren(locals["any"].variableId);
+    const auto self = Listed(engine.GetVariableChildren(locals["any"].variableId));
     ASSERT_EQ(self.size(), 1u);
     EXPECT_EQ(self[0].name, "**any") << "LLDB names the dereferenced object *any";
     EXPECT_EQ(self[0].variableId, locals["any"].variableId + "C0");
 
-    EXPECT_TRUE(engine.GetVariableChildren("T0F1V999").empty());
-    EXPECT_TRUE(engine.GetVariableChildren("garbage").empty());
+    EXPECT_TRUE(Listed(engine.GetVariableChildren("T0F1V999")).empty()) << "no variable there: nothing to list";
+}
+
+// An id that names nothing at this stop, and a path that names no value, say why.
+TEST_F(Variables, ChildrenOfWhatIsNotThereSayWhy) {
+    DebugEngine& engine = Stopped().engine();
+    const struct {
+        Outcome<std::vector<Variable>> listing;
+        const char* reason;
+    } table[] = {
+        {engine.GetVariableChildren("garbage"), "variable id does not start with a thread (T)"},
+        {engine.GetVariableChildren("T0F1V2#9:00"), "variable id's root name is cut short"},
+        {engine.GetVariableChildren("T42F0V0"), "no thread T42 for the variable id"},
+        {engine.GetVariableChildrenRange("T0F99V0", 0, 5), "no frame 99"},
+        {engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "point.nope"),
+         "\"point.nope\" names no child of \"point\""},
+        {engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "nothing_by_this_name"),
+         "no variable \"nothing_by_this_name\" in scope"},
+        {engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, " . "), "no name in the path"},
+        {engine.GetChildVariablesByPath(kSelectedThread, 99, "point"), "no frame 99"},
+        {DebugEngine().GetVariableChildren("T0F0V0"), "no process"},
+    };
+    for (const auto& c : table) EXPECT_EQ(c.listing.reason(), c.reason);
 }
 
 TEST_F(Variables, ChildIdOfThreadZeroFollowsTheSelectedThread) {
@@ -144,7 +162,7 @@ TEST_F(Variables, ChildIdOfThreadZeroFollowsTheSelectedThread) {
     auto locals = Stopped().Locals();
     const std::string id = locals["point"].variableId;
     ASSERT_EQ(id.rfind("T0F1", 0), 0u);
-    EXPECT_EQ(Stopped().engine().GetVariableChildren(id).size(), 3u);
+    EXPECT_EQ(Listed(Stopped().engine().GetVariableChildren(id)).size(), 3u);
 }
 
 TEST_F(Variables, RootNameRebindsAMovedVariable) {
@@ -153,16 +171,16 @@ TEST_F(Variables, RootNameRebindsAMovedVariable) {
     ASSERT_TRUE(parts) << parts.reason();
     const uint32_t v = parts->variable;
     const std::string moved = MakeVariableId(0, kLocalsFrame, static_cast<int32_t>(v + 1), {}, "point");
-    EXPECT_EQ(Names(Stopped().engine().GetVariableChildren(moved)), (std::vector<std::string>{"x", "y", "label"}));
+    EXPECT_EQ(Names(Listed(Stopped().engine().GetVariableChildren(moved))), (std::vector<std::string>{"x", "y", "label"}));
     const std::string unnamed = MakeVariableId(0, kLocalsFrame, static_cast<int32_t>(v + 1), {}, "");
-    EXPECT_NE(Names(Stopped().engine().GetVariableChildren(unnamed)), (std::vector<std::string>{"x", "y", "label"}));
+    EXPECT_NE(Names(Listed(Stopped().engine().GetVariableChildren(unnamed))), (std::vector<std::string>{"x", "y", "label"}));
 }
 
 TEST_F(Variables, RangesEqualSlicesOfTheFullList) {
     auto locals = Stopped().Locals();
     DebugEngine& engine = Stopped().engine();
     const std::string big = locals["big"].variableId;
-    const auto all = engine.GetVariableChildren(big);
+    const auto all = Listed(engine.GetVariableChildren(big));
     ASSERT_EQ(all.size(), 10000u);
     EXPECT_EQ(all[9999].value, "9999");
     const struct {
@@ -171,27 +189,27 @@ TEST_F(Variables, RangesEqualSlicesOfTheFullList) {
     } table[] = {{9900, 100, 9900, 100}, {0, 100, 0, 100}, {9998, 5, 9998, 2}, {10000, 1, 0, 0},
                  {-1, 5, 0, 0},          {5, 0, 0, 0},     {2147483647, 2147483647, 0, 0}};
     for (const auto& c : table) {
-        const auto range = engine.GetVariableChildrenRange(big, c.start, c.count);
+        const auto range = Listed(engine.GetVariableChildrenRange(big, c.start, c.count));
         ASSERT_EQ(range.size(), c.size) << c.start << "," << c.count;
         for (size_t i = 0; i < c.size; ++i) {
             EXPECT_EQ(range[i].variableId, all[c.first + i].variableId);
             EXPECT_EQ(range[i].value, all[c.first + i].value);
         }
     }
-    EXPECT_EQ(Names(engine.GetVariableChildrenRange(locals["point"].variableId, 2, 2)),
+    EXPECT_EQ(Names(Listed(engine.GetVariableChildrenRange(locals["point"].variableId, 2, 2))),
               (std::vector<std::string>{"label"}));
-    EXPECT_EQ(Names(engine.GetVariableChildrenRange(locals["any"].variableId, 0, 5)),
+    EXPECT_EQ(Names(Listed(engine.GetVariableChildrenRange(locals["any"].variableId, 0, 5))),
               (std::vector<std::string>{"**any"}));
 }
 
 TEST_F(Variables, ChildrenByDottedPath) {
     DebugEngine& engine = Stopped().engine();
-    EXPECT_EQ(Names(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "point")),
+    EXPECT_EQ(Names(Listed(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "point"))),
               (std::vector<std::string>{"x", "y", "label"}));
-    EXPECT_EQ(Names(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, " .list.first")),
+    EXPECT_EQ(Names(Listed(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, " .list.first"))),
               (std::vector<std::string>{"value"}));
-    EXPECT_TRUE(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "point.nope").empty());
-    EXPECT_TRUE(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "").empty());
+    EXPECT_FALSE(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, "point.nope"));
+    EXPECT_FALSE(engine.GetChildVariablesByPath(kSelectedThread, kLocalsFrame, ""));
 }
 
 TEST_F(Variables, AFrameWithOverAThousandLocals) {
