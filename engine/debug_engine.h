@@ -128,12 +128,12 @@ public:
     std::vector<Breakpoint> GetBreakpoints() const;
 
     // ---- variables ----
-    // A page names its thread by position, 0 meaning the selected thread (an
-    // empty page when there is no such thread or frame), or by thread id; the ids
-    // of the latter's rows keep naming that very thread when the selection moves on.
-    FrameVariablesPageResult GetVariablesPage(PositionOrSelected thread, int32_t frameIndex, int32_t offset,
-                                              int32_t count) const;
-    std::vector<Variable> GetVariables(PositionOrSelected thread, int32_t frameIndex) const;
+    // A page names its thread by position, 0 meaning the selected thread, or by
+    // thread id; the ids of the latter's rows keep naming that very thread when
+    // the selection moves on.
+    Outcome<FrameVariablesPageResult> GetVariablesPage(PositionOrSelected thread, int32_t frameIndex, int32_t offset,
+                                                       int32_t count) const;
+    Outcome<std::vector<Variable>> GetVariables(PositionOrSelected thread, int32_t frameIndex) const;
     Outcome<FrameVariablesPageResult> GetVariablesPage(ThreadId threadId, int32_t frameIndex, int32_t offset,
                                                        int32_t count) const;
     Outcome<std::vector<Variable>> GetVariables(ThreadId threadId, int32_t frameIndex) const;

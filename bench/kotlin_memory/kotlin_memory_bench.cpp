@@ -96,7 +96,7 @@ struct Session {
     }
     size_t Page(int32_t offset, int32_t count) {
         engine.ClearFrameVariablesPageCache();
-        return engine.GetVariablesPage(lldb_debug::kSelectedThread, where.frame, offset, count).variables.size();
+        return engine.GetVariablesPage(lldb_debug::kSelectedThread, where.frame, offset, count).ValueOr({}).variables.size();
     }
     long Evaluations() { return ExpressionEvaluations(engine); }
 };
@@ -270,7 +270,7 @@ int Run() {
     // The IntArray: the engine's child range against one SB value per element.
     std::string numbersId;
     uint64_t numbersAddress = 0;
-    for (const auto& v : engine.GetVariables(lldb_debug::kSelectedThread, kObjectsFrame.frame)) {
+    for (const auto& v : engine.GetVariables(lldb_debug::kSelectedThread, kObjectsFrame.frame).ValueOr({})) {
         if (v.name == "numbers") numbersId = v.variableId;
     }
     {

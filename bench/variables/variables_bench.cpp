@@ -89,7 +89,7 @@ int main() {
     std::fflush(stderr);
     if (std::freopen("/dev/null", "w", stderr) == nullptr) return 1;
 
-    const auto firstPage = engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50);
+    const auto firstPage = engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).ValueOr({});
     if (firstPage.totalFiltered < 1000 || firstPage.variables.size() != 50) {
         std::printf("variables bench: unexpected page (%d filtered)\n", firstPage.totalFiltered);
         return 1;
@@ -105,18 +105,18 @@ int main() {
     figures.push_back(Measure("(a) first page of 50, 1100 locals", [&] {
         lldb_debug::SetProcessEnv("LLDB_DEBUG_NO_FRAME_LAYOUTS", "1");
         engine.ClearFrameVariablesPageCache();
-        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).variables.size();
+        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).ValueOr({}).variables.size();
         lldb_debug::SetProcessEnv("LLDB_DEBUG_NO_FRAME_LAYOUTS", "0");
     }, rawPage));
     figures.push_back(Measure("(a') the same at a pc seen before", [&] {
         engine.ClearFrameVariablesPageCache();
-        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).variables.size();
+        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).ValueOr({}).variables.size();
     }, rawPage));
     figures.push_back(Measure("(b) same page again (cache hit)", [&] {
-        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).variables.size();
+        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 50).ValueOr({}).variables.size();
     }, rawPage));
     figures.push_back(Measure("(d) all 1100 locals again", [&] {
-        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 2000).variables.size();
+        g_sink += engine.GetVariablesPage(lldb_debug::kSelectedThread, kLocalsFrame, 0, 2000).ValueOr({}).variables.size();
     }, [&] {
         lldb::SBFrame frame = process.GetSelectedThread().GetFrameAtIndex(kLocalsFrame);
         lldb::SBValueList list = frame.GetVariables(true, true, false, true);
@@ -128,7 +128,7 @@ int main() {
         return 1;
     }
     std::string bigId;
-    for (const auto& v : engine.GetVariables(lldb_debug::kSelectedThread, kLocalsFrame)) {
+    for (const auto& v : engine.GetVariables(lldb_debug::kSelectedThread, kLocalsFrame).ValueOr({})) {
         if (v.name == "big") bigId = v.variableId;
     }
     if (bigId.empty() || engine.GetVariableChildrenRange(bigId, 9900, 100).ValueOr({}).size() != 100) {

@@ -24,13 +24,15 @@ lldb::SBThread ThreadWithId(lldb::SBProcess& process, ThreadId id, ThreadPositio
 }
 
 Outcome<ThreadAndPosition> LookUpThreadId(lldb::SBProcess& process, ThreadId id) {
-    if (!process.IsValid()) return Fail("no process", FailureKind::NoSuchThread);
     ThreadAndPosition found;
-    found.thread = ThreadWithId(process, id, &found.position);
-    if (!found.thread.IsValid()) {
-        return Fail("no thread with id " + std::to_string(id.value), FailureKind::NoSuchThread);
-    }
+    if (process.IsValid()) found.thread = ThreadWithId(process, id, &found.position);
+    if (!found.thread.IsValid()) return NoThreadWithId(process, id);
     return found;
+}
+
+Failure NoThreadWithId(lldb::SBProcess& process, ThreadId id) {
+    if (!process.IsValid()) return Fail("no process", FailureKind::NoSuchThread);
+    return Fail("no thread with id " + std::to_string(id.value), FailureKind::NoSuchThread);
 }
 
 lldb::SBThread ThreadByIndexId(lldb::SBProcess& process, IndexId id) {

@@ -25,6 +25,8 @@ struct ThreadAndPosition {
     ThreadPosition position;
 };
 Outcome<ThreadAndPosition> LookUpThreadId(lldb::SBProcess& process, ThreadId id);
+// That failure, for a caller that looked the id up without asking for the position.
+Failure NoThreadWithId(lldb::SBProcess& process, ThreadId id);
 
 lldb::SBThread ThreadByIndexId(lldb::SBProcess& process, IndexId id);
 lldb::SBThread ThreadAtPosition(lldb::SBProcess& process, ThreadPosition position);

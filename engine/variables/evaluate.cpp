@@ -48,9 +48,10 @@ Outcome<Variable> DebugEngine::Evaluate(PositionOrSelected threadArgument, int32
 }
 
 Outcome<Variable> DebugEngine::Evaluate(ThreadId threadId, int32_t frameIndex, const std::string& expression) {
-    Outcome<ThreadAndPosition> found = LookUpThreadId(impl->process, threadId);
-    if (!found) return found.failure();
-    Outcome<Variable> result = EvaluateOnThread(found->thread, frameIndex, expression);
+    // Only the thread is needed: LLDB finds an exact id without walking the list.
+    lldb::SBThread thread = ThreadWithId(impl->process, threadId);
+    if (!thread.IsValid()) return NoThreadWithId(impl->process, threadId);
+    Outcome<Variable> result = EvaluateOnThread(thread, frameIndex, expression);
     ++impl->stateGeneration;
     return result;
 }

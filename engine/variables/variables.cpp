@@ -153,13 +153,14 @@ Outcome<DebugEngine::FrameVariablesPageResult> CollectVariablesPage(DebugEngine:
 
 }  // namespace
 
-DebugEngine::FrameVariablesPageResult DebugEngine::GetVariablesPage(PositionOrSelected thread, int32_t frameIndex,
-                                                                    int32_t offset, int32_t count) const {
+Outcome<DebugEngine::FrameVariablesPageResult> DebugEngine::GetVariablesPage(PositionOrSelected thread,
+                                                                             int32_t frameIndex, int32_t offset,
+                                                                             int32_t count) const {
     lldb::SBProcess process = impl->process;
-    if (!process.IsValid()) return {};
+    if (!process.IsValid()) return Fail("no process");
     PageThread pick{thread.value, thread.value, "", {}};
     pick.thread = PickThreadZeroMeansSelected(process, thread, &pick.label);
-    return CollectVariablesPage(*impl, pick, frameIndex, offset, count).ValueOr({});
+    return CollectVariablesPage(*impl, pick, frameIndex, offset, count);
 }
 
 Outcome<DebugEngine::FrameVariablesPageResult> DebugEngine::GetVariablesPage(ThreadId threadId, int32_t frameIndex,
@@ -174,14 +175,22 @@ Outcome<DebugEngine::FrameVariablesPageResult> DebugEngine::GetVariablesPage(Thr
     return CollectVariablesPage(*impl, pick, frameIndex, offset, count);
 }
 
-std::vector<Variable> DebugEngine::GetVariables(PositionOrSelected thread, int32_t frameIndex) const {
-    return GetVariablesPage(thread, frameIndex, 0, 2147483647).variables;
+namespace {
+
+// The rows of a whole page, or its failure.
+Outcome<std::vector<Variable>> AllRows(Outcome<DebugEngine::FrameVariablesPageResult> page) {
+    if (!page) return page.failure();
+    return std::move(page->variables);
+}
+
+}  // namespace
+
+Outcome<std::vector<Variable>> DebugEngine::GetVariables(PositionOrSelected thread, int32_t frameIndex) const {
+    return AllRows(GetVariablesPage(thread, frameIndex, 0, 2147483647));
 }
 
 Outcome<std::vector<Variable>> DebugEngine::GetVariables(ThreadId threadId, int32_t frameIndex) const {
-    Outcome<FrameVariablesPageResult> page = GetVariablesPage(threadId, frameIndex, 0, 2147483647);
-    if (!page) return page.failure();
-    return std::move(page->variables);
+    return AllRows(GetVariablesPage(threadId, frameIndex, 0, 2147483647));
 }
 
 void DebugEngine::ClearFrameVariablesPageCache() {

@@ -128,7 +128,7 @@ JNIEXPORT jboolean JNICALL LEGACY_NATIVE(nSetSelectedFrame)(JNIEnv*, jclass, jlo
 JNIEXPORT jobject JNICALL LEGACY_NATIVE(nGetVariables)(JNIEnv* env, jclass, jlong handle, jint thread,
                                                        jint frameIndex) {
     return EngineNative<jobject>(handle, kKeep, nullptr, [&](DebugEngine& e) {
-        return CreateList(env, e.GetVariables(PositionOrSelected(thread), frameIndex));
+        return CreateList(env, e.GetVariables(PositionOrSelected(thread), frameIndex).ValueOr({}));
     });
 }
 

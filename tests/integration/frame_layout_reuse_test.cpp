@@ -5,9 +5,11 @@
 #include <set>
 
 #include "engine_fixture.h"
+#include "variable_rows.h"
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;
+using nativescope_testing::Paged;
 
 namespace {
 
@@ -48,11 +50,11 @@ TEST(FrameLayoutReuse, RepeatedPcsShowWhatAFullFilteringShows) {
     for (int stop = 0; stop < 36; ++stop) {
         ASSERT_TRUE(engine.HandleInterpreterCommand("process continue", &out)) << out;
         // No clearing between stops: the page cache still holds the previous stop's entry.
-        const auto reused = engine.GetVariablesPage(kSelectedThread, kCallerFrame, 0, 100);
-        const auto slice = engine.GetVariablesPage(kSelectedThread, kCallerFrame, 1, 2);  // page cache hit
+        const auto reused = Paged(engine.GetVariablesPage(kSelectedThread, kCallerFrame, 0, 100));
+        const auto slice = Paged(engine.GetVariablesPage(kSelectedThread, kCallerFrame, 1, 2));  // page cache hit
         setenv("LLDB_DEBUG_NO_FRAME_LAYOUTS", "1", 1);
         engine.ClearFrameVariablesPageCache();
-        const auto fresh = engine.GetVariablesPage(kSelectedThread, kCallerFrame, 0, 100);
+        const auto fresh = Paged(engine.GetVariablesPage(kSelectedThread, kCallerFrame, 0, 100));
         unsetenv("LLDB_DEBUG_NO_FRAME_LAYOUTS");
 
         ASSERT_GE(fresh.totalFiltered, 1) << "stop " << stop;

@@ -15,6 +15,7 @@
 using namespace lldb_debug;
 using nativescope_testing::Listed;
 using nativescope_testing::Names;
+using nativescope_testing::Paged;
 using nativescope_testing::StoppedFixture;
 using nativescope_testing::kLocalsFrame;
 
@@ -170,8 +171,8 @@ TEST_F(KotlinMemory, NoEvaluationAndNoScriptForDecodedObjects) {
     ResetScriptTouched();
     const long before = Evaluations();
     engine().ClearFrameVariablesPageCache();
-    const auto first = engine().GetVariablesPage(kSelectedThread, kLocalsFrame, 0, 50);
-    const auto second = engine().GetVariablesPage(kSelectedThread, kLocalsFrame, 50, 50);
+    const auto first = Paged(engine().GetVariablesPage(kSelectedThread, kLocalsFrame, 0, 50));
+    const auto second = Paged(engine().GetVariablesPage(kSelectedThread, kLocalsFrame, 50, 50));
     ASSERT_EQ(first.variables.size(), 50u);
     ASSERT_EQ(second.variables.size(), 50u);
     auto locals = Locals();

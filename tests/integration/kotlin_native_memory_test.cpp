@@ -11,6 +11,7 @@ using namespace lldb_debug;
 using nativescope_testing::ExpressionEvaluations;
 using nativescope_testing::Listed;
 using nativescope_testing::Names;
+using nativescope_testing::Paged;
 using nativescope_testing::StoppedFixture;
 
 namespace {
@@ -102,11 +103,11 @@ TEST_F(KotlinNativeManyObjects, PagesOfTwoHundredObjectLocalsAreDecodedWithoutAn
     const long before = ExpressionEvaluations(engine());
     ASSERT_GE(before, 0);
     engine().ClearFrameVariablesPageCache();
-    const auto first = engine().GetVariablesPage(kSelectedThread, kObjectsFrame, 0, 50);
+    const auto first = Paged(engine().GetVariablesPage(kSelectedThread, kObjectsFrame, 0, 50));
     EXPECT_GE(first.totalFiltered, 200);
     ASSERT_EQ(first.variables.size(), 50u);
     engine().ClearFrameVariablesPageCache();
-    const auto last = engine().GetVariablesPage(kSelectedThread, kObjectsFrame, 150, 50);
+    const auto last = Paged(engine().GetVariablesPage(kSelectedThread, kObjectsFrame, 150, 50));
     ASSERT_EQ(last.variables.size(), 50u);
 
     // The ten kinds in turn (kn_runtime.h), at the start of the frame and deep into it.

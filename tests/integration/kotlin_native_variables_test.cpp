@@ -37,7 +37,7 @@ public:
     }
     static std::map<std::string, Variable> Locals() {
         std::map<std::string, Variable> byName;
-        for (Variable& v : session->engine->GetVariables(kSelectedThread, 0)) byName[v.name] = v;
+        for (Variable& v : Listed(session->engine->GetVariables(kSelectedThread, 0))) byName[v.name] = v;
         return byName;
     }
     static AttachedEngine* session;

@@ -6,8 +6,9 @@
 #include "stopped_fixture.h"
 
 using namespace lldb_debug;
-using nativescope_testing::kLocalsFrame;
+using nativescope_testing::Listed;
 using nativescope_testing::StoppedFixture;
+using nativescope_testing::kLocalsFrame;
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(RepeatedViews, FollowWhatChangesAStoppedProcessWithoutAResume) {
     ASSERT_TRUE(fixture.StopIn("stop_many"));
     DebugEngine& engine = fixture.engine();
     auto valueOf = [&](const std::string& name) {
-        for (const Variable& v : engine.GetVariables(kSelectedThread, kLocalsFrame)) {
+        for (const Variable& v : Listed(engine.GetVariables(kSelectedThread, kLocalsFrame))) {
             if (v.name == name) return v.value;
         }
         return std::string("<missing>");

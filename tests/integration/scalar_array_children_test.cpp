@@ -20,6 +20,7 @@
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;
 using nativescope_testing::Listed;
+using nativescope_testing::Paged;
 using nativescope_testing::ProcessWithPid;
 using nativescope_testing::StopAtNextCall;
 
@@ -69,7 +70,7 @@ protected:
 
     std::map<std::string, Variable> Locals() {
         std::map<std::string, Variable> byName;
-        for (Variable& v : engine().GetVariables(kSelectedThread, kArraysFrame)) byName[v.name] = v;
+        for (Variable& v : Listed(engine().GetVariables(kSelectedThread, kArraysFrame))) byName[v.name] = v;
         return byName;
     }
 };
@@ -145,7 +146,7 @@ TEST_F(ScalarArrays, ValuesReadAsLldbShowsThem) {
 // scope included (the page does not ask LLDB for it again).
 TEST_F(ScalarArrays, PageRowsAreTheRowsOfTheFrameValues) {
     engine().ClearFrameVariablesPageCache();
-    const auto page = engine().GetVariablesPage(kSelectedThread, kArraysFrame, 0, 50);
+    const auto page = Paged(engine().GetVariablesPage(kSelectedThread, kArraysFrame, 0, 50));
     ASSERT_FALSE(page.variables.empty());
     lldb::SBFrame frame = Frame();
     lldb::SBValueList list = frame.GetVariables(true, true, false, true);
@@ -213,7 +214,7 @@ TEST_F(ScalarArrays, PageHidesValuesByTheirTextOnlyWhereTheTextCanSayIt) {
     EXPECT_EQ(locals.at("done").value, "ready");
     ASSERT_EQ(locals.count("zero"), 1u);
     engine().ClearFrameVariablesPageCache();
-    const auto page = engine().GetVariablesPage(kSelectedThread, kArraysFrame, 0, 1);
+    const auto page = Paged(engine().GetVariablesPage(kSelectedThread, kArraysFrame, 0, 1));
     EXPECT_EQ(page.totalFiltered, static_cast<int32_t>(locals.size()));
 }
 
@@ -274,7 +275,7 @@ TEST_F(ScalarArrays, ColdPageReadsNoMoreMemoryThanReadingItsRows) {
         engine().ClearFrameVariablesPageCache();
         DebugEngine::FrameVariablesPageResult page;
         const int viaEngine = MemoryReadPackets(engine(), 0, UINT64_MAX, [&] {
-            page = engine().GetVariablesPage(kSelectedThread, kArraysFrame, 0, c.rows);
+            page = Paged(engine().GetVariablesPage(kSelectedThread, kArraysFrame, 0, c.rows));
         });
         EXPECT_GE(page.totalFiltered, c.atLeastFiltered) << c.stopIn;
         ASSERT_TRUE(StopAtNextCall(engine(), c.stopIn));

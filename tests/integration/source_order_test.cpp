@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "engine_fixture.h"
+#include "variable_rows.h"
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;
+using nativescope_testing::Listed;
 
 namespace {
 
@@ -25,7 +27,7 @@ TEST(SourceOrder, LocalsAreListedOnlyOnceTheirDeclarationIsBehindTheStop) {
     ASSERT_TRUE(s.attached());
     ASSERT_TRUE(StopInStopOrder(*s.engine));
     std::vector<std::string> names;
-    for (const Variable& v : s.engine->GetVariables(kSelectedThread, kCallerFrame)) names.push_back(v.name);
+    for (const Variable& v : Listed(s.engine->GetVariables(kSelectedThread, kCallerFrame))) names.push_back(v.name);
     std::sort(names.begin(), names.end());
     // rightOfStop shares the line before the stop and starts right of the stop's
     // column, which does not hide it: that whole line has run. after follows the stop

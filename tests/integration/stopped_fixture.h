@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine_fixture.h"
+#include "variable_rows.h"
 
 namespace nativescope_testing {
 
@@ -39,7 +40,7 @@ struct StoppedFixture {
 
     std::map<std::string, lldb_debug::Variable> Locals(int32_t frame = kLocalsFrame) {
         std::map<std::string, lldb_debug::Variable> byName;
-        for (lldb_debug::Variable& v : engine().GetVariables(lldb_debug::kSelectedThread, frame)) byName[v.name] = v;
+        for (lldb_debug::Variable& v : Listed(engine().GetVariables(lldb_debug::kSelectedThread, frame))) byName[v.name] = v;
         return byName;
     }
 };

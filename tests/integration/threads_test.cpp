@@ -181,7 +181,7 @@ TEST(Threads, EachKindOfThreadNumberPicksItsOwnThread) {
     EXPECT_EQ(PcByEvaluation(e, kSelectedThread), selectedPc);
     EXPECT_EQ(PcByEvaluation(e, PositionOrSelected(selected.value)), selectedPc);
     EXPECT_EQ(PcByEvaluation(e, PositionOrSelected(3)), firstPc);
-    const std::vector<Variable> selectedLocals = e.GetVariables(kSelectedThread, 0);
+    const std::vector<Variable> selectedLocals = Listed(e.GetVariables(kSelectedThread, 0));
     ASSERT_EQ(selectedLocals.size(), 1u);
     EXPECT_EQ(selectedLocals[0].name, "arg");
 

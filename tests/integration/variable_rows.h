@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "debug_records.h"
-#include "support/outcome.h"
+#include "debug_engine.h"
 #include "variables/variable_ids.h"
 
 namespace nativescope_testing {
@@ -16,6 +15,13 @@ namespace nativescope_testing {
 inline std::vector<lldb_debug::Variable> Listed(const lldb_debug::Outcome<std::vector<lldb_debug::Variable>>& listing) {
     EXPECT_TRUE(listing) << listing.reason();
     return listing.ValueOr({});
+}
+
+// The same for a page of frame variables.
+inline lldb_debug::DebugEngine::FrameVariablesPageResult Paged(
+    const lldb_debug::Outcome<lldb_debug::DebugEngine::FrameVariablesPageResult>& page) {
+    EXPECT_TRUE(page) << page.reason();
+    return page.ValueOr({});
 }
 
 inline std::vector<std::string> Names(const std::vector<lldb_debug::Variable>& vars) {

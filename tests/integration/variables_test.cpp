@@ -9,10 +9,11 @@
 
 using namespace lldb_debug;
 using nativescope_testing::AttachedEngine;
-using nativescope_testing::kLocalsFrame;
 using nativescope_testing::Listed;
 using nativescope_testing::Names;
+using nativescope_testing::Paged;
 using nativescope_testing::StoppedFixture;
+using nativescope_testing::kLocalsFrame;
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(Variables, KotlinObjectsShowRuntimeClassAndKotlinValues) {
 
 TEST_F(Variables, PagesSliceTheFilteredListAndReuseIt) {
     DebugEngine& engine = Stopped().engine();
-    const auto all = engine.GetVariablesPage(kSelectedThread, kLocalsFrame, 0, 1000);
+    const auto all = Paged(engine.GetVariablesPage(kSelectedThread, kLocalsFrame, 0, 1000));
     ASSERT_GT(all.totalFiltered, 12);
     ASSERT_EQ(static_cast<int32_t>(all.variables.size()), all.totalFiltered);
     const struct {
@@ -94,17 +95,17 @@ TEST_F(Variables, PagesSliceTheFilteredListAndReuseIt) {
     };
     for (const auto& c : table) {
         engine.ClearFrameVariablesPageCache();
-        const auto page = engine.GetVariablesPage(kSelectedThread, kLocalsFrame, c.offset, c.count);
+        const auto page = Paged(engine.GetVariablesPage(kSelectedThread, kLocalsFrame, c.offset, c.count));
         EXPECT_EQ(page.totalFiltered, all.totalFiltered);
         ASSERT_EQ(static_cast<int32_t>(page.variables.size()), c.size) << c.offset << "," << c.count;
         for (int32_t i = 0; i < c.size; ++i) EXPECT_EQ(page.variables[i].variableId, all.variables[c.first + i].variableId);
     }
     // A cache hit gives the same page as a fresh filtering.
-    const auto again = engine.GetVariablesPage(kSelectedThread, kLocalsFrame, 2, 4);
+    const auto again = Paged(engine.GetVariablesPage(kSelectedThread, kLocalsFrame, 2, 4));
     engine.ClearFrameVariablesPageCache();
-    const auto fresh = engine.GetVariablesPage(kSelectedThread, kLocalsFrame, 2, 4);
+    const auto fresh = Paged(engine.GetVariablesPage(kSelectedThread, kLocalsFrame, 2, 4));
     EXPECT_EQ(Names(again.variables), Names(fresh.variables));
-    EXPECT_TRUE(engine.GetVariablesPage(kSelectedThread, 99, 0, 10).variables.empty());
+    EXPECT_EQ(engine.GetVariablesPage(kSelectedThread, 99, 0, 10).reason(), "no frame 99");
 }
 
 TEST_F(Variables, ObjectExpansionListsFieldsOrTheObjectItself) {
@@ -215,7 +216,7 @@ TEST_F(Variables, ChildrenByDottedPath) {
 TEST_F(Variables, AFrameWithOverAThousandLocals) {
     StoppedFixture many;
     ASSERT_TRUE(many.StopIn("stop_many"));
-    const auto page = many.engine().GetVariablesPage(kSelectedThread, kLocalsFrame, 1000, 50);
+    const auto page = Paged(many.engine().GetVariablesPage(kSelectedThread, kLocalsFrame, 1000, 50));
     EXPECT_EQ(page.totalFiltered, 1100);
     ASSERT_EQ(page.variables.size(), 50u);
     EXPECT_EQ(page.variables[0].name, "v1100");
