@@ -1,0 +1,28 @@
+// The relay between LLDB and a remote platform: passes both the platform
+// connection and the gdb-remote connections it launches through, and when
+// LLDB's side drops without a detach, takes the breakpoints out of the program,
+// detaches and lets it run. Allocation-free after the start, so that it can run
+// in a process forked from a multithreaded one.
+#pragma once
+
+#ifndef _WIN32
+
+#include <sys/socket.h>
+
+namespace lldb_debug {
+
+struct RelayEndpoints {
+    int listenFd = -1;    // loopback socket LLDB connects its platform to
+    int upstreamFd = -1;  // connected to the platform server
+    // The platform server's address; gdb servers are reached at its host.
+    sockaddr_storage serverAddress{};
+    socklen_t serverAddressLength = 0;
+};
+
+// Runs until every connection has ended (or LLDB never came), then closes what
+// it holds and returns. One relay at a time per process: its buffers are static.
+void RunRelay(const RelayEndpoints& endpoints);
+
+}  // namespace lldb_debug
+
+#endif
