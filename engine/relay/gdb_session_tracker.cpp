@@ -39,6 +39,12 @@ void GdbSessionTracker::Reset() {
     count_ = 0;
 }
 
+bool GdbSessionTracker::NamesProgram(const char* hexPid, size_t length) const {
+    size_t digits = 0;
+    const uint64_t pid = ReadHex(hexPid, length, &digits);
+    return digits == 0 || pid_ == 0 || pid == pid_;
+}
+
 size_t GdbSessionTracker::FindSite(const char* text, size_t length) const {
     for (size_t i = 0; i < count_; ++i) {
         if (sites_[i].length == length && std::memcmp(sites_[i].text, text, length) == 0) return i;
@@ -94,9 +100,12 @@ void GdbSessionTracker::OnClientPacket(const char* payload, size_t length) {
         attachingPid_ = ReadHex(payload + 8, length - 8, &digits);
         if (digits > 0) last_ = Request::Attach;
     } else if (payload[0] == 'D' && (length == 1 || payload[1] == ';')) {
-        detached_ = true;
-    } else if ((length == 1 && payload[0] == 'k') || StartsWith(payload, length, "vKill")) {
+        // A forked child that LLDB lets go of leaves the program attached.
+        if (length == 1 || NamesProgram(payload + 2, length - 2)) detached_ = true;
+    } else if (length == 1 && payload[0] == 'k') {
         killed_ = true;
+    } else if (StartsWith(payload, length, "vKill;")) {
+        if (NamesProgram(payload + 6, length - 6)) killed_ = true;
     }
 }
 

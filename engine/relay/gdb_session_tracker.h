@@ -70,6 +70,8 @@ private:
     void Insert(const char* text, size_t length);
     void Remove(const char* text, size_t length);
     void OnStopOrExit(const char* payload, size_t length);
+    // Whether a pid in a detach or kill is the attached program's (or names none).
+    bool NamesProgram(const char* hexPid, size_t length) const;
 };
 
 // Whether a packet from the debugger resumes the program (c, C, s, S, vCont

@@ -3,6 +3,7 @@
 #ifndef _WIN32
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -129,6 +130,8 @@ bool ConnectUpstream(const ConnectAddress& address, RelayEndpoints& endpoints) {
             rc = connect(fd, entry->ai_addr, entry->ai_addrlen);
         } while (rc != 0 && errno == EINTR);
         if (rc == 0) {
+            const int on = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             endpoints.upstreamFd = fd;
             std::memcpy(&endpoints.serverAddress, entry->ai_addr, entry->ai_addrlen);
             endpoints.serverAddressLength = static_cast<socklen_t>(entry->ai_addrlen);

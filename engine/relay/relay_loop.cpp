@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/time.h>
 #include <time.h>
@@ -41,6 +42,13 @@ int64_t NowMs() {
 void CloseFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
+}
+
+// Packets are small and each is waited for: none may sit in the kernel waiting
+// for an earlier one's acknowledgement.
+void SendAtOnce(int fd) {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 bool SendAll(int fd, const char* data, size_t length) {
@@ -218,9 +226,11 @@ void LetProgramGo(GdbLink& link) {
         if (n == 0 || !Exchange(link.serverFd, link.down, tracker, g_relay.scratch, n, deadline)) return;
     }
     const size_t n = tracker.DetachPacket(g_relay.scratch, sizeof g_relay.scratch);
-    const uint64_t pid = tracker.Pid();
-    if (n == 0 || !Exchange(link.serverFd, link.down, tracker, g_relay.scratch, n, deadline)) return;
-    QueueRelease(pid);
+    if (n == 0) return;
+    // Once the detach is out, the program may carry a stop signal whatever the
+    // server answers (it may end before it answers).
+    QueueRelease(tracker.Pid());
+    Exchange(link.serverFd, link.down, tracker, g_relay.scratch, n, deadline);
 }
 
 void EndGdbLink(GdbLink& link) {
@@ -238,6 +248,11 @@ void EndPlatform() {
         const int64_t deadline = NowMs() + kShellBudgetMs;
         bool ok = !tracker.AwaitingReply() ||
                   AwaitFrom(platform.serverFd, platform.down, tracker, deadline, [&] { return !tracker.AwaitingReply(); });
+        // LLDB asks for the working directory before its first shell command and names it in each.
+        static const char kGetWorkingDir[] = "qGetWorkingDir";
+        if (ok && tracker.WorkingDirHexLength() == 0) {
+            ok = Exchange(platform.serverFd, platform.down, tracker, kGetWorkingDir, sizeof kGetWorkingDir - 1, deadline);
+        }
         for (size_t i = 0; ok && i < platform.releaseCount; ++i) {
             const size_t n = ReleaseShellPacket(platform.releasePids[i], tracker.WorkingDirHex(),
                                                 tracker.WorkingDirHexLength(), g_relay.scratch, sizeof g_relay.scratch);
@@ -327,6 +342,7 @@ int ConnectToServer(uint16_t port) {
     }
     timeval none{0, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    SendAtOnce(fd);
     return fd;
 }
 
@@ -336,6 +352,7 @@ int AcceptFrom(int& listenFd) {
         fd = accept(listenFd, nullptr, nullptr);
     } while (fd < 0 && errno == EINTR);
     ++g_opened;
+    if (fd >= 0) SendAtOnce(fd);
     // One connection per listener.
     CloseFd(listenFd);
     return fd;

@@ -187,6 +187,13 @@ TEST(GdbSessionTracking, OnlyAnAttachedProgramNotLetGoNeedsRelease) {
         EXPECT_FALSE(t->NeedsRelease()) << ending;
     }
 
+    // Letting go of a forked child leaves the program itself attached.
+    for (const char* child : {"D;0000000000002000", "vKill;2000"}) {
+        auto t = AttachedSession();
+        Client(*t, child);
+        EXPECT_TRUE(t->NeedsRelease()) << child;
+    }
+
     // A launched program makes itself known through qProcessInfo.
     GdbSessionTracker launched;
     Client(launched, "qProcessInfo");

@@ -97,9 +97,6 @@ protected:
         Send(lldbPlatform_, "QStartNoAckMode");
         Answer(platformServer_, "QStartNoAckMode", "OK");
         EXPECT_EQ(Next(lldbPlatform_), "OK");
-        Send(lldbPlatform_, "qGetWorkingDir");
-        Answer(platformServer_, "qGetWorkingDir", "2f746d70");
-        EXPECT_EQ(Next(lldbPlatform_), "2f746d70");
         Send(lldbPlatform_, "qLaunchGDBServer;host:vm;");
         Answer(platformServer_, "qLaunchGDBServer;host:vm;", "pid:77;port:" + std::to_string(gdbPort_) + ";");
         const std::string launched = Next(lldbPlatform_);
@@ -134,6 +131,13 @@ protected:
         }
     }
 
+    // LLDB asks for the platform's working directory (as before its first shell command).
+    void AskWorkingDir() {
+        Send(lldbPlatform_, "qGetWorkingDir");
+        Answer(platformServer_, "qGetWorkingDir", "2f746d70");
+        EXPECT_EQ(Next(lldbPlatform_), "2f746d70");
+    }
+
     // LLDB's process dies: every socket it had closes at once.
     void LldbDies() {
         close(lldbGdb_);
@@ -159,6 +163,8 @@ TEST_F(RelayLoop, LetsARunningProgramGoWhenLldbDies) {
     Answer(gdbServer_, "D;0000000000001bc4", "OK");
     close(gdbServer_);
     gdbServer_ = -1;
+    // The shell command names the working directory, as LLDB's does: the relay asks for it first.
+    Answer(platformServer_, "qGetWorkingDir", "2f746d70");
     const std::string shell = Next(platformServer_);
     EXPECT_EQ(shell.rfind("qPlatform_shell:7368202d6320", 0), 0u) << shell;
     EXPECT_NE(shell.find("6b696c6c202d434f4e54203731303827,00000002,2f746d70"), std::string::npos) << shell;
@@ -168,6 +174,7 @@ TEST_F(RelayLoop, LetsARunningProgramGoWhenLldbDies) {
 }
 
 TEST_F(RelayLoop, AStoppedProgramIsNotInterruptedAndAPendingReplyIsAwaited) {
+    AskWorkingDir();
     Send(lldbGdb_, "m55f85a0db139,1");
     EXPECT_EQ(Next(gdbServer_), "m55f85a0db139,1");
     LldbDies();
@@ -176,7 +183,9 @@ TEST_F(RelayLoop, AStoppedProgramIsNotInterruptedAndAPendingReplyIsAwaited) {
     Answer(gdbServer_, "D;0000000000001bc4", "OK");
     close(gdbServer_);
     gdbServer_ = -1;
-    EXPECT_EQ(Next(platformServer_).rfind("qPlatform_shell:", 0), 0u);
+    const std::string shell = Next(platformServer_);
+    EXPECT_EQ(shell.rfind("qPlatform_shell:", 0), 0u) << shell;
+    EXPECT_EQ(shell.substr(shell.size() - 18), ",00000002,2f746d70") << shell;
     Send(platformServer_, "F,00000000,00000000,");
     relay_.join();
 }
