@@ -48,15 +48,27 @@ uint8_t PacketChecksum(const char* payload, size_t length);
 // need no escaping (the relay only frames plain-text packets).
 size_t FramePacket(const char* payload, size_t length, char* out, size_t capacity);
 
-// Lower-case hex digits of `value`: no leading zeros, or exactly `width` digits
-// when width > 0. Returns the count written, 0 when it does not fit.
-size_t WriteHex(uint64_t value, int width, char* out, size_t capacity);
-
-// Parses lower- or upper-case hex digits at `text`; stops at the first other
-// byte. `digits` receives how many were read (0 = no number).
-uint64_t ReadHex(const char* text, size_t length, size_t* digits);
-
 // Whether `text[0, length)` starts with the NUL-terminated `prefix`.
 bool StartsWith(const char* text, size_t length, const char* prefix);
+
+// Whether a reply is exactly "OK".
+bool IsOkReply(const char* payload, size_t length);
+
+// The request in flight and the ack mode, which every connection follows alike.
+class RequestState {
+public:
+    void Reset() { noAck_ = awaiting_ = noAckAsked_ = false; }
+    // A request went out; a resume is answered only by a stop, so it awaits nothing.
+    void OnRequest(const char* payload, size_t length, bool awaitsReply);
+    // A packet came from the server: false when no request was waiting for it.
+    bool OnReply(const char* payload, size_t length);
+    bool NoAckMode() const { return noAck_; }
+    bool AwaitingReply() const { return awaiting_; }
+
+private:
+    bool noAck_ = false;
+    bool awaiting_ = false;
+    bool noAckAsked_ = false;
+};
 
 }  // namespace lldb_debug

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "relay/gdb_remote_framing.h"
+#include "support/number_text.h"
 
 namespace lldb_debug {
 namespace {
@@ -33,7 +34,8 @@ bool IsResumePacket(const char* payload, size_t length) {
 
 void GdbSessionTracker::Reset() {
     last_ = Request::Other;
-    noAck_ = running_ = awaitingReply_ = attached_ = detached_ = killed_ = exited_ = multiprocess_ = false;
+    requests_.Reset();
+    running_ = attached_ = detached_ = killed_ = exited_ = multiprocess_ = false;
     pid_ = attachingPid_ = 0;
     lastInsert_ = SIZE_MAX;
     count_ = 0;
@@ -78,19 +80,17 @@ void GdbSessionTracker::Remove(const char* text, size_t length) {
 
 void GdbSessionTracker::OnClientPacket(const char* payload, size_t length) {
     last_ = Request::Other;
-    if (IsResumePacket(payload, length)) {
+    const bool resumes = IsResumePacket(payload, length);
+    requests_.OnRequest(payload, length, !resumes);
+    if (resumes) {
         running_ = true;
-        awaitingReply_ = false;
         return;
     }
-    awaitingReply_ = true;
     if (IsInsertionPacket(payload, length, 'Z')) {
         Insert(payload + 1, SiteLength(payload + 1, length - 1));
         last_ = Request::Insert;
     } else if (IsInsertionPacket(payload, length, 'z')) {
         Remove(payload + 1, SiteLength(payload + 1, length - 1));
-    } else if (length == 15 && StartsWith(payload, length, "QStartNoAckMode")) {
-        last_ = Request::NoAck;
     } else if (StartsWith(payload, length, "qSupported")) {
         last_ = Request::Supported;
     } else if (length == 12 && StartsWith(payload, length, "qProcessInfo")) {
@@ -109,37 +109,22 @@ void GdbSessionTracker::OnClientPacket(const char* payload, size_t length) {
     }
 }
 
-void GdbSessionTracker::OnStopOrExit(const char* payload, size_t length) {
-    if (payload[0] == 'W' || payload[0] == 'X') exited_ = true;
-}
-
 void GdbSessionTracker::OnServerPacket(const char* payload, size_t length) {
-    if (length == 0) {
-        // An empty reply: the request is not supported.
-        if (awaitingReply_ && last_ == Request::Insert && lastInsert_ != SIZE_MAX) {
-            Site& site = sites_[lastInsert_];
-            Remove(site.text, site.length);
-        }
-        awaitingReply_ = false;
-        last_ = Request::Other;
-        return;
-    }
+    const char first = length > 0 ? payload[0] : '\0';
+    const bool exit = first == 'W' || first == 'X';
     if (running_) {
         // Console output comes while the program runs; only a stop or an exit ends the run.
-        if (payload[0] == 'T' || payload[0] == 'S' || payload[0] == 'W' || payload[0] == 'X') {
+        if (first == 'T' || first == 'S' || exit) {
             running_ = false;
-            OnStopOrExit(payload, length);
+            exited_ = exited_ || exit;
         }
         return;
     }
-    if (!awaitingReply_) return;
-    awaitingReply_ = false;
-    const bool ok = length == 2 && payload[0] == 'O' && payload[1] == 'K';
+    if (!requests_.OnReply(payload, length)) return;
+    const bool ok = IsOkReply(payload, length);
     switch (last_) {
-    case Request::NoAck:
-        if (ok) noAck_ = true;
-        break;
     case Request::Insert:
+        // Refused or not supported (an empty reply): nothing to take out.
         if (!ok && lastInsert_ != SIZE_MAX) {
             Site& site = sites_[lastInsert_];
             Remove(site.text, site.length);
@@ -161,11 +146,11 @@ void GdbSessionTracker::OnServerPacket(const char* payload, size_t length) {
         }
         break;
     case Request::Attach:
-        if (payload[0] == 'T' || payload[0] == 'S') {
+        if (first == 'T' || first == 'S') {
             pid_ = attachingPid_;
             attached_ = true;
         }
-        OnStopOrExit(payload, length);
+        exited_ = exited_ || exit;
         break;
     case Request::Other:
         break;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "relay/gdb_remote_framing.h"
+
 namespace lldb_debug {
 
 class GdbSessionTracker {
@@ -25,10 +27,10 @@ public:
     // A packet from the server (payload, or its head for a long one).
     void OnServerPacket(const char* payload, size_t length);
 
-    bool NoAckMode() const { return noAck_; }
+    bool NoAckMode() const { return requests_.NoAckMode(); }
     bool Running() const { return running_; }
     // A request that is not a resume has been sent and its reply has not come.
-    bool AwaitingReply() const { return awaitingReply_; }
+    bool AwaitingReply() const { return requests_.AwaitingReply(); }
     uint64_t Pid() const { return pid_; }
     // Attached to a program that the debugger neither detached nor killed, and
     // that has not exited: leaving now would leave its breakpoints in place.
@@ -44,7 +46,7 @@ public:
     size_t DetachPacket(char* out, size_t capacity) const;
 
 private:
-    enum class Request : uint8_t { Other, NoAck, Insert, Supported, ProcessInfo, Attach };
+    enum class Request : uint8_t { Other, Insert, Supported, ProcessInfo, Attach };
     struct Site {
         char text[kSiteTextCapacity];
         uint8_t length;
@@ -52,9 +54,8 @@ private:
     };
 
     Request last_ = Request::Other;
-    bool noAck_ = false;
+    RequestState requests_;
     bool running_ = false;
-    bool awaitingReply_ = false;
     bool attached_ = false;
     bool detached_ = false;
     bool killed_ = false;
@@ -69,7 +70,6 @@ private:
     size_t FindSite(const char* text, size_t length) const;
     void Insert(const char* text, size_t length);
     void Remove(const char* text, size_t length);
-    void OnStopOrExit(const char* payload, size_t length);
     // Whether a pid in a detach or kill is the attached program's (or names none).
     bool NamesProgram(const char* hexPid, size_t length) const;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "relay/gdb_remote_framing.h"
+#include "support/number_text.h"
 #include "session/release_command.h"
 
 namespace lldb_debug {
@@ -35,33 +36,18 @@ uint16_t ParsePort(const char* text, size_t length) {
     }
     return value <= 65535 ? static_cast<uint16_t>(value) : 0;
 }
-
-size_t WriteDecimal(unsigned value, char* out, size_t capacity) {
-    char digits[10];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    if (count > capacity) return 0;
-    for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-    return count;
-}
-
 }  // namespace
 
 void PlatformSessionTracker::Reset() {
     last_ = Request::Other;
-    noAck_ = awaitingReply_ = false;
+    requests_.Reset();
     workingDirLength_ = pendingDirLength_ = 0;
 }
 
 void PlatformSessionTracker::OnClientPacket(const char* payload, size_t length) {
-    awaitingReply_ = true;
+    requests_.OnRequest(payload, length, true);
     last_ = Request::Other;
-    if (length == 15 && StartsWith(payload, length, "QStartNoAckMode")) {
-        last_ = Request::NoAck;
-    } else if (StartsWith(payload, length, "qLaunchGDBServer")) {
+    if (StartsWith(payload, length, "qLaunchGDBServer")) {
         last_ = Request::Launch;
     } else if (length == 14 && StartsWith(payload, length, "qGetWorkingDir")) {
         last_ = Request::GetWorkingDir;
@@ -73,13 +59,9 @@ void PlatformSessionTracker::OnClientPacket(const char* payload, size_t length) 
 }
 
 void PlatformSessionTracker::OnServerPacket(const char* payload, size_t length) {
-    if (!awaitingReply_) return;
-    awaitingReply_ = false;
-    const bool ok = length == 2 && payload[0] == 'O' && payload[1] == 'K';
+    if (!requests_.OnReply(payload, length)) return;
+    const bool ok = IsOkReply(payload, length);
     switch (last_) {
-    case Request::NoAck:
-        if (ok) noAck_ = true;
-        break;
     case Request::GetWorkingDir:
         if (length <= kWorkingDirCapacity && (length == 0 || payload[0] != 'E')) {
             std::memcpy(workingDir_, payload, length);

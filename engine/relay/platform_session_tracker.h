@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "relay/gdb_remote_framing.h"
+
 namespace lldb_debug {
 
 class PlatformSessionTracker {
@@ -19,19 +21,18 @@ public:
     void OnClientPacket(const char* payload, size_t length);
     void OnServerPacket(const char* payload, size_t length);
 
-    bool NoAckMode() const { return noAck_; }
-    bool AwaitingReply() const { return awaitingReply_; }
+    bool NoAckMode() const { return requests_.NoAckMode(); }
+    bool AwaitingReply() const { return requests_.AwaitingReply(); }
     // Whether the reply now coming from the server answers qLaunchGDBServer.
-    bool ExpectingLaunchReply() const { return awaitingReply_ && last_ == Request::Launch; }
+    bool ExpectingLaunchReply() const { return requests_.AwaitingReply() && last_ == Request::Launch; }
     // The working directory as the server reported it (hex), empty when unknown.
     const char* WorkingDirHex() const { return workingDir_; }
     size_t WorkingDirHexLength() const { return workingDirLength_; }
 
 private:
-    enum class Request : uint8_t { Other, NoAck, Launch, GetWorkingDir, SetWorkingDir };
+    enum class Request : uint8_t { Other, Launch, GetWorkingDir, SetWorkingDir };
     Request last_ = Request::Other;
-    bool noAck_ = false;
-    bool awaitingReply_ = false;
+    RequestState requests_;
     size_t workingDirLength_ = 0;
     size_t pendingDirLength_ = 0;
     char workingDir_[kWorkingDirCapacity] = {};

@@ -143,22 +143,6 @@ bool ConnectUpstream(const ConnectAddress& address, RelayEndpoints& endpoints) {
     return endpoints.upstreamFd >= 0;
 }
 
-int ListenOnLoopback(uint16_t* port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        return -1;
-    }
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
 int DescriptorLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (1u << 20)) {
@@ -175,7 +159,7 @@ std::string StartPlatformRelay(const std::string& url) {
     RelayEndpoints endpoints;
     if (!ConnectUpstream(address, endpoints)) return {};
     uint16_t port = 0;
-    endpoints.listenFd = ListenOnLoopback(&port);
+    endpoints.listenFd = OpenLoopbackListener(&port);
     if (endpoints.listenFd < 0) {
         close(endpoints.upstreamFd);
         return {};

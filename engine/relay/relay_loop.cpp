@@ -272,24 +272,6 @@ GdbLink* FreeGdbLink() {
     return nullptr;
 }
 
-// A loopback listening socket; its port, 0 on failure.
-int OpenLoopbackListener(uint16_t* port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    ++g_opened;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        return -1;
-    }
-    *port = ntohs(address.sin_port);
-    return fd;
-}
-
 // The reply to qLaunchGDBServer names the server's port: LLDB is pointed at a
 // listener of the relay's instead. Without a port, or without room for one
 // more connection, the reply passes as it is and LLDB goes to the server.
@@ -301,6 +283,7 @@ size_t RedirectLaunchReply(const PacketScanner& scanner) {
     uint16_t relayPort = 0;
     const int listenFd = OpenLoopbackListener(&relayPort);
     if (listenFd < 0) return 0;
+    ++g_opened;
     char payload[PacketScanner::kHeadCapacity + 8];
     const size_t length = RewriteLaunchReply(scanner.Head(), scanner.HeadLength(), relayPort, payload, sizeof payload);
     const size_t framed = length > 0 ? FramePacket(payload, length, g_relay.scratch, sizeof g_relay.scratch) : 0;
@@ -433,6 +416,22 @@ bool AnyGdbConnection() {
 enum Role : uint8_t { PlatformListen, PlatformClient, PlatformServer, GdbListen, GdbClient, GdbServer };
 
 }  // namespace
+
+int OpenLoopbackListener(uint16_t* port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return fd;
+}
 
 void RunRelay(const RelayEndpoints& endpoints) {
     PlatformLink& platform = g_relay.platform;

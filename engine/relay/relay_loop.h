@@ -9,6 +9,8 @@
 
 #include <sys/socket.h>
 
+#include <cstdint>
+
 namespace lldb_debug {
 
 struct RelayEndpoints {
@@ -18,6 +20,10 @@ struct RelayEndpoints {
     sockaddr_storage serverAddress{};
     socklen_t serverAddressLength = 0;
 };
+
+// A listening socket on 127.0.0.1 at a port the system picks (into `port`);
+// -1 on failure. Async-signal-safe.
+int OpenLoopbackListener(uint16_t* port);
 
 // Runs until every connection has ended (or LLDB never came), then closes what
 // it holds and returns. One relay at a time per process: its buffers are static.

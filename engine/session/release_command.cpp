@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/number_text.h"
+
 namespace lldb_debug {
 namespace {
 
@@ -15,15 +17,8 @@ size_t Append(const char* text, char* out, size_t at, size_t capacity) {
 }  // namespace
 
 size_t FormatReleaseCommand(uint64_t pid, char* out, size_t capacity) {
-    char digits[21];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + pid % 10);
-        pid /= 10;
-    } while (pid != 0);
     char p[21];
-    for (size_t i = 0; i < count; ++i) p[i] = digits[count - 1 - i];
-    p[count] = '\0';
+    p[WriteDecimal(pid, p, sizeof p - 1)] = '\0';
     // The detach packet goes out without waiting for its answer, so the server
     // may still trace the program: the signal waits (at most 1 s) until no tracer
     // is left, else a stop that the detach releases would come after it. The

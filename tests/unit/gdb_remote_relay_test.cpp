@@ -5,6 +5,7 @@
 #include "relay/platform_session_tracker.h"
 #include "relay/relay_launch.h"
 #include "session/release_command.h"
+#include "support/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST(GdbRemoteFraming, FramesWithTheChecksumLldbSends) {
     EXPECT_EQ(FramePacket("OK", 2, small, sizeof small), 0u);
 }
 
-TEST(GdbRemoteFraming, HexNumbers) {
+TEST(NumberText, HexAndDecimalIntoFixedBuffers) {
     char out[20];
     EXPECT_EQ(std::string(out, WriteHex(0, 0, out, sizeof out)), "0");
     EXPECT_EQ(std::string(out, WriteHex(0x1bc4, 16, out, sizeof out)), "0000000000001bc4");
@@ -106,6 +107,9 @@ TEST(GdbRemoteFraming, HexNumbers) {
     EXPECT_EQ(digits, 4u);
     EXPECT_EQ(ReadHex(";", 1, &digits), 0u);
     EXPECT_EQ(digits, 0u);
+    EXPECT_EQ(std::string(out, WriteDecimal(0, out, sizeof out)), "0");
+    EXPECT_EQ(std::string(out, WriteDecimal(~0ull, out, sizeof out)), "18446744073709551615");
+    EXPECT_EQ(WriteDecimal(65535, out, 4), 0u);
 }
 
 TEST(GdbSessionTracking, InsertionsAreCountedPerSiteAndRemovedInLldbsWording) {

@@ -77,6 +77,13 @@ void Answer(int server, const std::string& request, const std::string& reply) {
     Send(server, reply);
 }
 
+// A request from LLDB that passes the relay unchanged, and its reply back.
+void Relayed(int lldb, int server, const std::string& request, const std::string& reply) {
+    Send(lldb, request);
+    Answer(server, request, reply);
+    EXPECT_EQ(Next(lldb), reply);
+}
+
 // LLDB through a running relay to a platform server and, once launched, a gdb server.
 class RelayLoop : public ::testing::Test {
 protected:
@@ -94,9 +101,7 @@ protected:
         relay_ = std::thread([endpoints] { RunRelay(endpoints); });
         lldbPlatform_ = ConnectTo(relayPort);
 
-        Send(lldbPlatform_, "QStartNoAckMode");
-        Answer(platformServer_, "QStartNoAckMode", "OK");
-        EXPECT_EQ(Next(lldbPlatform_), "OK");
+        Relayed(lldbPlatform_, platformServer_, "QStartNoAckMode", "OK");
         Send(lldbPlatform_, "qLaunchGDBServer;host:vm;");
         Answer(platformServer_, "qLaunchGDBServer;host:vm;", "pid:77;port:" + std::to_string(gdbPort_) + ";");
         const std::string launched = Next(lldbPlatform_);
@@ -107,18 +112,10 @@ protected:
         lldbGdb_ = ConnectTo(relayGdbPort);
         gdbServer_ = AcceptOne(gdbListener_);
         ASSERT_GE(gdbServer_, 0);
-        Send(lldbGdb_, "QStartNoAckMode");
-        Answer(gdbServer_, "QStartNoAckMode", "OK");
-        EXPECT_EQ(Next(lldbGdb_), "OK");
-        Send(lldbGdb_, "qSupported:multiprocess+");
-        Answer(gdbServer_, "qSupported:multiprocess+", "PacketSize=131072;multiprocess+");
-        EXPECT_EQ(Next(lldbGdb_), "PacketSize=131072;multiprocess+");
-        Send(lldbGdb_, "vAttach;1bc4");
-        Answer(gdbServer_, "vAttach;1bc4", "T13thread:p1bc4.1bc4;");
-        EXPECT_EQ(Next(lldbGdb_), "T13thread:p1bc4.1bc4;");
-        Send(lldbGdb_, "Z0,55f85a0db139,1");
-        Answer(gdbServer_, "Z0,55f85a0db139,1", "OK");
-        EXPECT_EQ(Next(lldbGdb_), "OK");
+        Relayed(lldbGdb_, gdbServer_, "QStartNoAckMode", "OK");
+        Relayed(lldbGdb_, gdbServer_, "qSupported:multiprocess+", "PacketSize=131072;multiprocess+");
+        Relayed(lldbGdb_, gdbServer_, "vAttach;1bc4", "T13thread:p1bc4.1bc4;");
+        Relayed(lldbGdb_, gdbServer_, "Z0,55f85a0db139,1", "OK");
     }
 
     void TearDown() override {
@@ -132,11 +129,7 @@ protected:
     }
 
     // LLDB asks for the platform's working directory (as before its first shell command).
-    void AskWorkingDir() {
-        Send(lldbPlatform_, "qGetWorkingDir");
-        Answer(platformServer_, "qGetWorkingDir", "2f746d70");
-        EXPECT_EQ(Next(lldbPlatform_), "2f746d70");
-    }
+    void AskWorkingDir() { Relayed(lldbPlatform_, platformServer_, "qGetWorkingDir", "2f746d70"); }
 
     // LLDB's process dies: every socket it had closes at once.
     void LldbDies() {
@@ -191,9 +184,7 @@ TEST_F(RelayLoop, AStoppedProgramIsNotInterruptedAndAPendingReplyIsAwaited) {
 }
 
 TEST_F(RelayLoop, AfterLldbsOwnDetachNothingIsAdded) {
-    Send(lldbGdb_, "z0,55f85a0db139,1");
-    Answer(gdbServer_, "z0,55f85a0db139,1", "OK");
-    EXPECT_EQ(Next(lldbGdb_), "OK");
+    Relayed(lldbGdb_, gdbServer_, "z0,55f85a0db139,1", "OK");
     Send(lldbGdb_, "D;0000000000001bc4");
     Answer(gdbServer_, "D;0000000000001bc4", "OK");
     LldbDies();
