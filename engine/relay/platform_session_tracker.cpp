@@ -4,7 +4,6 @@
 
 #include "relay/gdb_remote_framing.h"
 #include "support/number_text.h"
-#include "session/release_command.h"
 
 namespace lldb_debug {
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "relay/gdb_remote_framing.h"
+#include "session/release_command.h"
 
 namespace lldb_debug {
 
@@ -46,6 +47,10 @@ uint16_t LaunchReplyPort(const char* payload, size_t length);
 // The same reply with its port replaced by `port`; 0 when it names no port or
 // the result does not fit.
 size_t RewriteLaunchReply(const char* payload, size_t length, uint16_t port, char* out, size_t capacity);
+
+// Room for any release request: prefix, hex command, timeout, hex working directory.
+constexpr size_t kReleaseShellPacketCapacity =
+    16 + 2 * kReleaseCommandCapacity + 9 + 1 + PlatformSessionTracker::kWorkingDirCapacity;
 
 // The payload of the platform shell request that sends SIGCONT to `pid` once
 // no tracer is left, worded byte for byte as the engine's orderly detach words

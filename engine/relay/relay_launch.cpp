@@ -3,7 +3,6 @@
 #ifndef _WIN32
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -123,15 +122,13 @@ bool ConnectUpstream(const ConnectAddress& address, RelayEndpoints& endpoints) {
     if (getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &found) != 0) return false;
     for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
         if (entry->ai_addrlen > sizeof endpoints.serverAddress) continue;
-        const int fd = socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
+        const int fd = OpenStreamSocket(entry->ai_family);
         if (fd < 0) continue;
         int rc;
         do {
             rc = connect(fd, entry->ai_addr, entry->ai_addrlen);
         } while (rc != 0 && errno == EINTR);
         if (rc == 0) {
-            const int on = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             endpoints.upstreamFd = fd;
             std::memcpy(&endpoints.serverAddress, entry->ai_addr, entry->ai_addrlen);
             endpoints.serverAddressLength = static_cast<socklen_t>(entry->ai_addrlen);

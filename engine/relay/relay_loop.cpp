@@ -4,6 +4,7 @@
 #include "relay/relay_loop.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -32,6 +33,10 @@ constexpr int kConnectTimeoutSeconds = 5;
 constexpr int64_t kReleaseBudgetMs = 5000;
 // The shell command itself waits up to 1 s for the tracer to go.
 constexpr int64_t kShellBudgetMs = 4000;
+// The longest payload the relay writes: a release request or a rewritten reply.
+constexpr size_t kScratchCapacity = kReleaseShellPacketCapacity > PacketScanner::kHeadCapacity + 64
+                                        ? kReleaseShellPacketCapacity
+                                        : PacketScanner::kHeadCapacity + 64;
 
 int64_t NowMs() {
     timespec ts{};
@@ -44,16 +49,15 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
-// Packets are small and each is waited for: none may sit in the kernel waiting
-// for an earlier one's acknowledgement.
-void SendAtOnce(int fd) {
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
+#ifdef MSG_NOSIGNAL
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0;  // SO_NOSIGPIPE is set on every socket instead
+#endif
 
 bool SendAll(int fd, const char* data, size_t length) {
     while (length > 0) {
-        const ssize_t n = send(fd, data, length, MSG_NOSIGNAL);
+        const ssize_t n = send(fd, data, length, kSendFlags);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -113,8 +117,9 @@ struct Relay {
     GdbLink gdb[kMaxGdbLinks];
     sockaddr_storage serverAddress;
     socklen_t serverAddressLength;
-    char scratch[PacketScanner::kHeadCapacity + 64];
-    char packet[1024];
+    // A payload of the relay's own (or a rewritten reply) and its framing.
+    char scratch[kScratchCapacity];
+    char packet[kScratchCapacity + 4];
 };
 
 Relay g_relay;
@@ -309,7 +314,7 @@ int ConnectToServer(uint16_t port) {
     } else {
         return -1;
     }
-    const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = OpenStreamSocket(address.ss_family);
     if (fd < 0) return -1;
     ++g_opened;
     // Bounds the connect itself on Linux; macOS keeps its own timeout.
@@ -325,7 +330,6 @@ int ConnectToServer(uint16_t port) {
     }
     timeval none{0, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
-    SendAtOnce(fd);
     return fd;
 }
 
@@ -335,7 +339,7 @@ int AcceptFrom(int& listenFd) {
         fd = accept(listenFd, nullptr, nullptr);
     } while (fd < 0 && errno == EINTR);
     ++g_opened;
-    if (fd >= 0) SendAtOnce(fd);
+    if (fd >= 0) TuneSocket(fd);
     // One connection per listener.
     CloseFd(listenFd);
     return fd;
@@ -417,8 +421,27 @@ enum Role : uint8_t { PlatformListen, PlatformClient, PlatformServer, GdbListen,
 
 }  // namespace
 
+int OpenStreamSocket(int family) {
+#ifdef SOCK_CLOEXEC
+    const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#else
+    const int fd = socket(family, SOCK_STREAM, 0);
+    if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+#endif
+    if (fd >= 0) TuneSocket(fd);
+    return fd;
+}
+
+void TuneSocket(int fd) {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+#ifdef SO_NOSIGPIPE
+    setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
+}
+
 int OpenLoopbackListener(uint16_t* port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = OpenStreamSocket(AF_INET);
     if (fd < 0) return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -21,8 +21,15 @@ struct RelayEndpoints {
     socklen_t serverAddressLength = 0;
 };
 
+// A TCP socket closed on exec, set up as every relayed socket is; -1 on failure.
+// Async-signal-safe, as are the two below.
+int OpenStreamSocket(int family);
+// Packets are small and each is waited for: none may wait in the kernel for an
+// earlier one's acknowledgement; a closed peer shows as a failed send.
+void TuneSocket(int fd);
+
 // A listening socket on 127.0.0.1 at a port the system picks (into `port`);
-// -1 on failure. Async-signal-safe.
+// -1 on failure.
 int OpenLoopbackListener(uint16_t* port);
 
 // Runs until every connection has ended (or LLDB never came), then closes what

@@ -292,6 +292,10 @@ TEST(ReleaseCommand, ShellPacketMatchesWhatTheEngineSends) {
     const std::string bare(packet, ReleaseShellPacket(7108, nullptr, 0, packet, sizeof packet));
     EXPECT_EQ(bare, expected.substr(0, expected.size() - dir.size() - 1));
     EXPECT_EQ(ReleaseShellPacket(7108, nullptr, 0, packet, 100), 0u);
+    // The longest working directory kept, with the longest pid, fits the room reserved for it.
+    const std::string longDir(PlatformSessionTracker::kWorkingDirCapacity, 'a');
+    std::vector<char> room(kReleaseShellPacketCapacity);
+    EXPECT_GT(ReleaseShellPacket(~0ull, longDir.data(), longDir.size(), room.data(), room.size()), 0u);
     EXPECT_EQ(FormatReleaseCommand(7108, text, 40), 0u);
 }
 
