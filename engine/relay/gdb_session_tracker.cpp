@@ -41,6 +41,12 @@ void GdbSessionTracker::Reset() {
     count_ = 0;
 }
 
+bool GdbSessionTracker::DetachesProgram(const char* payload, size_t length) const {
+    if (length == 0 || payload[0] != 'D' || (length > 1 && payload[1] != ';')) return false;
+    // A forked child that LLDB lets go of leaves the program attached.
+    return length == 1 || NamesProgram(payload + 2, length - 2);
+}
+
 bool GdbSessionTracker::NamesProgram(const char* hexPid, size_t length) const {
     size_t digits = 0;
     const uint64_t pid = ReadHex(hexPid, length, &digits);
@@ -99,9 +105,8 @@ void GdbSessionTracker::OnClientPacket(const char* payload, size_t length) {
         size_t digits = 0;
         attachingPid_ = ReadHex(payload + 8, length - 8, &digits);
         if (digits > 0) last_ = Request::Attach;
-    } else if (payload[0] == 'D' && (length == 1 || payload[1] == ';')) {
-        // A forked child that LLDB lets go of leaves the program attached.
-        if (length == 1 || NamesProgram(payload + 2, length - 2)) detached_ = true;
+    } else if (DetachesProgram(payload, length)) {
+        detached_ = true;
     } else if (length == 1 && payload[0] == 'k') {
         killed_ = true;
     } else if (StartsWith(payload, length, "vKill;")) {

@@ -36,6 +36,9 @@ public:
     // that has not exited: leaving now would leave its breakpoints in place.
     bool NeedsRelease() const { return attached_ && !detached_ && !killed_ && !exited_; }
 
+    // Whether a packet from the debugger detaches the attached program (not a forked child).
+    bool DetachesProgram(const char* payload, size_t length) const;
+
     size_t InsertionCount() const { return count_; }
     // Writes the payload that removes insertion `index` once ("z0,addr,kind").
     size_t RemovalPacket(size_t index, char* out, size_t capacity) const;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "relay/gdb_remote_framing.h"
 #include "relay/gdb_session_tracker.h"
@@ -122,7 +123,10 @@ struct Relay {
     char packet[kScratchCapacity + 4];
 };
 
-Relay g_relay;
+// Built by RunRelay only: in the process the relay is forked from, its pages
+// are never touched (a static Relay would be constructed at library load).
+alignas(Relay) unsigned char g_relayStorage[sizeof(Relay)];
+Relay& g_relay = *reinterpret_cast<Relay*>(g_relayStorage);
 // Counts descriptors opened, so that a poll round stops before it could take a
 // reused descriptor number for the one it polled.
 unsigned g_opened = 0;
@@ -210,6 +214,30 @@ void QueueRelease(uint64_t pid) {
     platform.releasePids[platform.releaseCount++] = pid;
 }
 
+// Takes out every insertion still in place; false when the server did not answer in time.
+bool RemoveInsertions(GdbLink& link, int64_t deadline) {
+    GdbSessionTracker& tracker = link.tracker;
+    while (tracker.InsertionCount() > 0) {
+        const size_t n = tracker.RemovalPacket(0, g_relay.scratch, sizeof g_relay.scratch);
+        if (n == 0 || !Exchange(link.serverFd, link.down, tracker, g_relay.scratch, n, deadline)) return false;
+    }
+    return true;
+}
+
+// LLDB detaches while the server still holds an insertion: LLDB lost track of
+// it (a breakpoint disabled while the program ran can cross a hit), and the
+// trap would stay in the program. It comes out first; the detach follows as
+// LLDB sent it (returned framed in the scratch buffer).
+size_t DetachCleanly(GdbLink& link, const PacketScanner& detach) {
+    GdbSessionTracker& tracker = link.tracker;
+    if (tracker.InsertionCount() == 0 || tracker.Running() || tracker.AwaitingReply() || detach.HeadTruncated() ||
+        !tracker.DetachesProgram(detach.Head(), detach.HeadLength())) {
+        return 0;
+    }
+    if (!RemoveInsertions(link, NowMs() + kReleaseBudgetMs)) return 0;
+    return FramePacket(detach.Head(), detach.HeadLength(), g_relay.scratch, sizeof g_relay.scratch);
+}
+
 // LLDB's side is gone while the program may still carry its breakpoints.
 void LetProgramGo(GdbLink& link) {
     GdbSessionTracker& tracker = link.tracker;
@@ -225,11 +253,7 @@ void LetProgramGo(GdbLink& link) {
             return;
         }
     }
-    if (!tracker.NeedsRelease()) return;  // it exited meanwhile
-    while (tracker.InsertionCount() > 0) {
-        const size_t n = tracker.RemovalPacket(0, g_relay.scratch, sizeof g_relay.scratch);
-        if (n == 0 || !Exchange(link.serverFd, link.down, tracker, g_relay.scratch, n, deadline)) return;
-    }
+    if (!tracker.NeedsRelease() || !RemoveInsertions(link, deadline)) return;  // it may have exited meanwhile
     const size_t n = tracker.DetachPacket(g_relay.scratch, sizeof g_relay.scratch);
     if (n == 0) return;
     // Once the detach is out, the program may carry a stop signal whatever the
@@ -361,9 +385,10 @@ void OnGdbClient(GdbLink& link) {
         return;
     }
     GdbSessionTracker& tracker = link.tracker;
-    const bool ok = Pump(link.up, static_cast<size_t>(n), link.serverFd, [&](const PacketScanner& s, bool) {
+    const bool ok = Pump(link.up, static_cast<size_t>(n), link.serverFd, [&](const PacketScanner& s, bool whole) {
+        const size_t replacement = whole ? DetachCleanly(link, s) : 0;
         tracker.OnClientPacket(s.Head(), s.HeadLength());
-        return size_t{0};
+        return replacement;
     });
     if (!ok) EndGdbLink(link);
 }
@@ -457,6 +482,7 @@ int OpenLoopbackListener(uint16_t* port) {
 }
 
 void RunRelay(const RelayEndpoints& endpoints) {
+    new (g_relayStorage) Relay;
     PlatformLink& platform = g_relay.platform;
     platform.listenFd = endpoints.listenFd;
     platform.listenDeadline = NowMs() + kAcceptTimeoutMs;

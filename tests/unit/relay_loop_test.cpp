@@ -193,6 +193,23 @@ TEST_F(RelayLoop, AfterLldbsOwnDetachNothingIsAdded) {
     relay_.join();
 }
 
+TEST_F(RelayLoop, ADetachWithATrapLldbLostTrackOfTakesItOutFirst) {
+    Relayed(lldbGdb_, gdbServer_, "Z0,401000,1", "OK");
+    Relayed(lldbGdb_, gdbServer_, "z0,401000,1", "OK");
+    // LLDB detaches with the first breakpoint still inserted at the server.
+    Send(lldbGdb_, "D;0000000000001bc4");
+    Answer(gdbServer_, "z0,55f85a0db139,1", "OK");
+    Answer(gdbServer_, "D;0000000000001bc4", "OK");
+    EXPECT_EQ(Next(lldbGdb_), "OK");
+    // A forked child's detach is LLDB's own business.
+    Relayed(lldbGdb_, gdbServer_, "Z0,401000,1", "OK");
+    Relayed(lldbGdb_, gdbServer_, "D;0000000000002000", "OK");
+    LldbDies();
+    EXPECT_EQ(Next(gdbServer_), "<eof>");
+    EXPECT_EQ(Next(platformServer_), "<eof>");
+    relay_.join();
+}
+
 TEST_F(RelayLoop, AProgramThatExitsWhileInterruptedIsLeftAlone) {
     Send(lldbGdb_, "c");
     EXPECT_EQ(Next(gdbServer_), "c");
