@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "relay/relay_launch.h"
 #include "session/command_quoting.h"
 #include "state/engine_impl.h"
 #include "session/session_failures.h"
@@ -71,7 +72,11 @@ ConnectResult DebugEngine::ConnectPlatformWithResult(const std::string& platform
         result.errorMessage = UnknownPlatformMessage(platformName, AvailablePlatformNames(impl->debugger));
         return result;
     }
-    lldb::SBPlatformConnectOptions options(url.c_str());
+    // Through a relay that outlives this process, so that the program is let
+    // go even when the JVM dies without detaching; failures keep naming `url`.
+    std::string connectUrl = NativescopeNoRelay() ? std::string() : StartPlatformRelay(url);
+    if (connectUrl.empty()) connectUrl = url;
+    lldb::SBPlatformConnectOptions options(connectUrl.c_str());
     lldb::SBError error = impl->platform.ConnectRemote(options);
     if (error.Fail()) {
         result.errorMessage = ConnectFailureMessage(platformName, url, error.GetCString() ? error.GetCString() : "");
