@@ -14,8 +14,8 @@
 //       real-shape formatter
 //   (i) the same 20-row page of the same app built as a release build (no
 //       extended type info, no Konan_Debug* functions)
-//   (j) the frame of references that cannot be trusted against a healthy page of
-//       the same size, and the frame of strings (one of 1,000,000 characters):
+//   (j) the frame of references that cannot be trusted against a frame of live
+//       references of the same kinds in the same program, and the frame of strings (one of 1,000,000 characters):
 //       round trips and the bytes the page reads from the debuggee
 // Times are medians per call over alternating rounds.
 #include <lldb/API/LLDB.h>
@@ -61,9 +61,12 @@ const Stop kNativeManyFrame{"kotlin_native", "kotlin_native_formatter.py",
 // The same frame of the app built as a release build.
 const Stop kReleaseManyFrame{"kotlin_native_release", "kotlin_native_formatter.py",
                              "breakpoint set -f kn_app.c -p \"kn-stop: many-objects\"", 0};
-// Seven references that cannot be trusted, and five strings of every form.
+// Seven references that cannot be trusted, seven live ones of the same kinds, and
+// five strings of every form.
 const Stop kUntrustedFrame{"kotlin_native", "kotlin_native_formatter.py",
                            "breakpoint set -f kn_values_app.c -p \"kn-stop: untrusted\"", 0};
+const Stop kHealthyFrame{"kotlin_native", "kotlin_native_formatter.py",
+                         "breakpoint set -f kn_values_app.c -p \"kn-stop: healthy\"", 0};
 const Stop kStringsFrame{"kotlin_native", "kotlin_native_formatter.py",
                          "breakpoint set -f kn_values_app.c -p \"kn-stop: strings\"", 0};
 
@@ -242,11 +245,12 @@ int Run() {
     const HarnessPaths paths = DefaultHarnessPaths();
     lldb_debug::ApplyProcessEnvPairs(LldbEnvironmentPairs(paths));
     LoopbackPlatform platform(paths);
-    Session objects, native, many, release, untrusted, strings;
+    Session objects, native, many, release, untrusted, healthy, strings;
     if (!platform.ok() || !objects.Start(paths, platform, kObjectsFrame, true) ||
         !native.Start(paths, platform, kNativeFrame, true) || !many.Start(paths, platform, kNativeManyFrame, true) ||
         !release.Start(paths, platform, kReleaseManyFrame, true) ||
         !untrusted.Start(paths, platform, kUntrustedFrame, true) ||
+        !healthy.Start(paths, platform, kHealthyFrame, true) ||
         !strings.Start(paths, platform, kStringsFrame, true)) {
         std::fprintf(stderr, "kotlin memory bench: could not attach to and stop the fixtures\n");
         return 1;
@@ -319,7 +323,7 @@ int Run() {
     const Packets releaseOff = CountPagePackets(release, logPath, 20);
     SetDecoder(true);
     const Packets untrustedPage = CountPagePackets(untrusted, logPath, 7);
-    const Packets healthyPage = CountPagePackets(many, logPath, 7);
+    const Packets healthyPage = CountPagePackets(healthy, logPath, 7);
     const Packets stringsPage = CountPagePackets(strings, logPath, 5);
     std::remove(logPath.c_str());
     const FrameFigures real = MeasureFrame(many, Formatters::RealShapes);
@@ -361,7 +365,7 @@ int Run() {
                 releasePage.bytesRead, releaseOff.sent, releaseOff.writes, releaseOff.allocations,
                 releaseOff.evaluations);
     std::printf("(j) 7 untrusted references: packets %d (writes %d, evaluations %ld), bytes read %llu; "
-                "7 healthy rows: packets %d, bytes read %llu  (target: no more than healthy, no evaluation)\n"
+                "7 live ones of the same kinds: packets %d, bytes read %llu  (target: no more than live, no evaluation)\n"
                 "    5 strings (one of 1,000,000 characters): packets %d (writes %d, evaluations %ld), bytes read "
                 "%llu = %.0f per string row  (target <= 65536 per row)\n",
                 untrustedPage.sent, untrustedPage.writes, untrustedPage.evaluations, untrustedPage.bytesRead,

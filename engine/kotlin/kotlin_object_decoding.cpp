@@ -513,7 +513,9 @@ KotlinTypeResolution RunKotlinTypeChain(lldb::SBFrame& frame, lldb::SBValue& val
     if (decided && trace == nullptr) return result;
 
     watch.LapMs();
-    std::string evaluated = TryKonanDebugGetTypeName(frame, address);
+    // The runtime is asked only about an object whose header led to a type info:
+    // on anything else the call would read garbage inside the app.
+    std::string evaluated = typeInfoValid ? TryKonanDebugGetTypeName(frame, address) : std::string();
     if (trace != nullptr) trace->Evaluated(evaluated, watch.LapMs());
     if (!evaluated.empty()) decide(std::move(evaluated), KotlinRuntimePath::EvalKonanDebugGetTypeName);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "relay/relay_launch.h"
 #include "session/command_quoting.h"
 #include "state/engine_impl.h"
 #include "session/session_failures.h"
@@ -68,7 +69,11 @@ Outcome<void> DebugEngine::ConnectPlatform(const std::string& platformName, cons
     if (!impl->platform.IsValid()) {
         return Fail(UnknownPlatformMessage(platformName, AvailablePlatformNames(impl->debugger)));
     }
-    lldb::SBPlatformConnectOptions options(url.c_str());
+    // Through a relay that outlives this process, so that the program is let
+    // go even when the JVM dies without detaching; failures keep naming `url`.
+    std::string connectUrl = NativescopeNoRelay() ? std::string() : StartPlatformRelay(url);
+    if (connectUrl.empty()) connectUrl = url;
+    lldb::SBPlatformConnectOptions options(connectUrl.c_str());
     lldb::SBError error = impl->platform.ConnectRemote(options);
     if (error.Fail()) {
         return Fail(ConnectFailureMessage(platformName, url, error.GetCString() ? error.GetCString() : ""));

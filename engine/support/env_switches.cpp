@@ -41,6 +41,7 @@ bool LldbKotlinRuntimeTypeEnabled() { return EnvOffSwitch("LLDB_KOTLIN_RUNTIME_T
 bool LldbKotlinMemoryFqcnEnabled() { return EnvOffSwitch("LLDB_KOTLIN_MEMORY_FQCN"); }
 bool LldbKotlinMemoryFieldsEnabled() { return EnvOffSwitch("LLDB_KOTLIN_MEMORY_FIELDS"); }
 bool LldbDebugNoFrameLayouts() { return EnvFlag("LLDB_DEBUG_NO_FRAME_LAYOUTS"); }
+bool NativescopeNoRelay() { return EnvFlag("NATIVESCOPE_NO_RELAY"); }
 
 void SetProcessEnv(const char* name, const char* value) {
 #ifdef _WIN32

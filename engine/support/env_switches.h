@@ -30,6 +30,9 @@ bool LldbKotlinMemoryFqcnEnabled();
 bool LldbKotlinMemoryFieldsEnabled();
 // LLDB_DEBUG_NO_FRAME_LAYOUTS: filter every frame variable list in full, as if its pc were new.
 bool LldbDebugNoFrameLayouts();
+// NATIVESCOPE_NO_RELAY: connect platforms directly, without the relay process
+// that lets programs go when this process dies.
+bool NativescopeNoRelay();
 
 // Sets one variable in the host process environment, overwriting.
 void SetProcessEnv(const char* name, const char* value);

@@ -198,10 +198,18 @@ bool LeftToLldb(lldb::SBFrame& frame, KotlinObjectState state) {
            KonanDebugFunctionsPresent(frame);
 }
 
-// The root as a decoded object reference, or why not.
+// Whether the object's memory says it is no object at all (unreadable, no type
+// info, or a count no real string or array has). Such a reference is shown as
+// what it is and nothing runs for it, with the decoder on or off.
+bool FailsValidation(const KotlinObjectSnapshot& object) {
+    return object.state == KotlinObjectState::Invalid || object.state == KotlinObjectState::Corrupt;
+}
+
+// The root as a decoded object reference, or why not. With the decoder off, a
+// reference that fails validation still has nothing behind it.
 KotlinMemoryOutcome EnterRoot(lldb::SBFrame& frame, lldb::SBValue& root, const KotlinMemoryView& view,
                               uint64_t* address, lldb::SBType* pointerType) {
-    if (!KotlinMemoryDecodingEnabled() || !view.valid()) return KotlinMemoryOutcome::NotApplicable;
+    if (!view.valid()) return KotlinMemoryOutcome::NotApplicable;
     lldb::SBValue raw = root.GetNonSyntheticValue();
     if (!raw.IsValid()) return KotlinMemoryOutcome::NotApplicable;
     lldb::SBType type = raw.GetType();
@@ -210,6 +218,12 @@ KotlinMemoryOutcome EnterRoot(lldb::SBFrame& frame, lldb::SBValue& root, const K
     }
     uint64_t value = 0;
     if (!SbValueUintptr(raw, &value)) return KotlinMemoryOutcome::NotApplicable;
+    if (!KotlinMemoryDecodingEnabled()) {
+        if (value == 0) return KotlinMemoryOutcome::NotApplicable;
+        return FailsValidation(ReadKotlinObject(view.memory, *view.layouts, value, true))
+                   ? KotlinMemoryOutcome::Failed
+                   : KotlinMemoryOutcome::NotApplicable;
+    }
     if (value == 0) return KotlinMemoryOutcome::Failed;  // null: nothing behind it
     const KotlinObjectSnapshot object = ReadKotlinObject(view.memory, *view.layouts, value, true);
     if (!object.valid()) {
@@ -268,14 +282,26 @@ bool IsKotlinObjectReferenceType(lldb::SBType& type, const std::string& displayN
 
 bool KotlinMemoryDecodingEnabled() { return LldbKotlinMemoryFieldsEnabled() && LldbKotlinRuntimeTypeEnabled(); }
 
+bool UntrustedKotlinReference(lldb::SBFrame& frame, lldb::SBValue& value) {
+    lldb::SBValue raw = value.GetNonSyntheticValue();
+    if (!raw.IsValid()) return false;
+    lldb::SBType type = raw.GetType();
+    if (!IsKotlinObjectReferenceType(type, SbValueTypeDisplayString(raw, type))) return false;
+    uint64_t address = 0;
+    if (!SbValueUintptr(raw, &address) || address == 0) return false;
+    lldb::SBProcess process = frame.GetThread().GetProcess();
+    const KotlinMemoryView view = KotlinMemoryViewForStop(process);
+    return view.valid() && FailsValidation(ReadKotlinObject(view.memory, *view.layouts, address, true));
+}
+
 bool KotlinMemoryVariable(lldb::SBFrame& frame, lldb::SBValue& value, lldb::SBType& type,
                           const std::string& staticType, const std::string& variableId, Variable* out,
                           KotlinRuntimePath* path) {
-    if (!KotlinMemoryDecodingEnabled() || !value.IsValid() || !IsKotlinObjectReferenceType(type, staticType)) {
-        return false;
-    }
+    if (!value.IsValid() || !IsKotlinObjectReferenceType(type, staticType)) return false;
     uint64_t address = 0;
     if (!SbValueUintptr(value, &address)) return false;
+    const bool decoding = KotlinMemoryDecodingEnabled();
+    if (!decoding && address == 0) return false;
 
     Variable record;
     const char* name = value.GetName();
@@ -292,6 +318,7 @@ bool KotlinMemoryVariable(lldb::SBFrame& frame, lldb::SBValue& value, lldb::SBTy
         const KotlinMemoryView view = KotlinMemoryViewForStop(process);
         if (!view.valid()) return false;
         const KotlinObjectSnapshot object = ReadKotlinObject(view.memory, *view.layouts, address, true);
+        if (!decoding && !FailsValidation(object)) return false;
         if (LeftToLldb(frame, object.state)) return false;
         record.type = object.layout != nullptr ? object.layout->className : staticType;
         if (path != nullptr && object.layout != nullptr) {

@@ -48,10 +48,15 @@ bool IsKotlinObjectReferenceType(lldb::SBType& type, const std::string& displayN
 // The decoder is on (LLDB_KOTLIN_MEMORY_FIELDS) and runtime types are wanted at all.
 bool KotlinMemoryDecodingEnabled();
 
+// Whether `value` is a non-null Kotlin object reference whose memory fails
+// validation: LLDB's own path must neither list its children nor run code for it.
+bool UntrustedKotlinReference(lldb::SBFrame& frame, lldb::SBValue& value);
+
 // The row of a Kotlin object reference (null included) decoded from memory;
 // `value` is read in its non-synthetic form (NonSyntheticReads), `type` and
-// `staticType` are its static type. False when the decoder is off, the value is
-// no object reference, or the object does not decode. `path` tells whether the
+// `staticType` are its static type. False when the value is no object reference
+// or the object does not decode; with the decoder off, false for all but the
+// references that fail validation (shown as what they are). `path` tells whether the
 // header led to the class directly or through a meta block (for the timing line).
 bool KotlinMemoryVariable(lldb::SBFrame& frame, lldb::SBValue& value, lldb::SBType& type,
                           const std::string& staticType, const std::string& variableId, Variable* out,

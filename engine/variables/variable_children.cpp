@@ -96,8 +96,9 @@ std::vector<Variable> ListChildrenOfId(DebugEngine::Impl& impl, ChildRequest& r,
               id.c_str());
         return out;
     }
-    // A Kotlin scalar shown from its storage has nothing below it.
-    if (resolved.scalarStorage) return out;
+    // A Kotlin scalar shown from its storage has nothing below it, nor has a
+    // reference that fails validation (its row announced none).
+    if (resolved.scalarStorage || UntrustedKotlinReference(frame, resolved.value)) return out;
     times->resolveMs = watch.LapMs();
 
     ChildEnumeration e = DecideChildEnumeration(frame, resolved.value);

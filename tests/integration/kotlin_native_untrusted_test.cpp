@@ -60,9 +60,8 @@ using KotlinNativeRelease = KotlinNativeStop<kReleaseBinary, kObjects>;
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-TEST_F(KotlinNativeUntrusted, BrokenReferencesShowWhatTheyAreAndRunNothing) {
-    long before = 0;
-    auto locals = FreshLocals(&before);
+// The six broken references of the untrusted frame: what each row shows.
+void ExpectBrokenRows(DebugEngine& engine, std::map<std::string, Variable>& locals) {
     const struct {
         const char* name;
         const char* valuePrefix;
@@ -85,8 +84,14 @@ TEST_F(KotlinNativeUntrusted, BrokenReferencesShowWhatTheyAreAndRunNothing) {
         EXPECT_FALSE(v.hasChildren) << row.name;
         EXPECT_EQ(v.numChildren, 0u) << row.name;
         EXPECT_NE(v.category, VariableCategory::NullPointer) << row.name;
-        ExpectAnnouncedChildren(engine(), v);
+        ExpectAnnouncedChildren(engine, v);
     }
+}
+
+TEST_F(KotlinNativeUntrusted, BrokenReferencesShowWhatTheyAreAndRunNothing) {
+    long before = 0;
+    auto locals = FreshLocals(&before);
+    ExpectBrokenRows(engine(), locals);
     // A live object holding them: its fields say the same, and only the good one opens.
     const Variable& holder = locals["holder"];
     EXPECT_EQ(holder.type, "com.example.Holder");
@@ -103,6 +108,29 @@ TEST_F(KotlinNativeUntrusted, BrokenReferencesShowWhatTheyAreAndRunNothing) {
               (std::vector<std::string>{"x", "y", "label"}));
 
     EXPECT_EQ(ExpressionEvaluations(engine()), before);
+}
+
+// With the memory decoder switched off, LLDB's own path shows the objects, but a
+// reference that fails validation still says what it is, opens to nothing, and
+// runs nothing: the formatter script is never asked about it.
+TEST_F(KotlinNativeUntrusted, BrokenReferencesStayBrokenWithTheDecoderOff) {
+    struct DecoderOff {
+        DecoderOff() { setenv("LLDB_KOTLIN_MEMORY_FIELDS", "0", 1); }
+        ~DecoderOff() { unsetenv("LLDB_KOTLIN_MEMORY_FIELDS"); }
+    } decoderOff;
+    long before = 0;
+    auto locals = FreshLocals(&before);
+    ExpectBrokenRows(engine(), locals);
+    const Variable& holder = locals["holder"];
+    EXPECT_EQ(holder.type, "com.example.Holder");
+    EXPECT_TRUE(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "holder.broken").empty());
+    // Only the six broken rows: nothing evaluated for them.
+    const long rowsBefore = ExpressionEvaluations(engine());
+    engine().ClearFrameVariablesPageCache();
+    const auto page = engine().GetVariablesPage(kSelectedThread, kFrame, 0, 6).variables;
+    EXPECT_EQ(ExpressionEvaluations(engine()), rowsBefore);
+    ASSERT_EQ(page.size(), 6u);
+    EXPECT_EQ(page[5].name, "badArray");
 }
 
 TEST_F(KotlinNativeStrings, EveryStringFormReadsAndLongOnesPage) {

@@ -16,9 +16,10 @@ import org.qzt.kmp.tools.ohos.debugger.testsupport.ProcStatus;
 import org.qzt.kmp.tools.ohos.debugger.testsupport.RunControlTarget;
 
 /**
- * The IDE's JVM ends in order while an engine is attached and a breakpoint sits on a line the program runs
- * 50 times a second: the program must run on, untraced, with no trap left in its code. The session runs in
- * a child JVM; the platform and the program belong to this one, as the device's do to nobody's IDE.
+ * The IDE's JVM ends while an engine is attached and a breakpoint sits on a line the program runs 50 times a
+ * second: in order (a shutdown hook detaches) or abruptly (halt, SIGKILL: the relay process lets the program
+ * go). Either way the program must run on, untraced, with no trap left in its code. The session runs in a
+ * child JVM; the platform and the program belong to this one, as the device's do to nobody's IDE.
  */
 class JvmEndingTest {
     @RegisterExtension
@@ -29,6 +30,14 @@ class JvmEndingTest {
         "wrapper, running, exit",
         "wrapper, stopped, exit",
         "legacy,  running, exit",
+        "wrapper, running, halt",
+        "wrapper, stopped, halt",
+        "legacy,  running, halt",
+        "legacy,  stopped, halt",
+        "wrapper, running, kill",
+        "wrapper, stopped, kill",
+        "legacy,  running, kill",
+        "legacy,  stopped, kill",
     })
     void theProgramRunsOnAfterTheJvmEnds(String engine, String program, String ending) throws Exception {
         Debuggee debuggee = fixture.debuggee(RunControlTarget.NAME, RunControlTarget.PACED);
