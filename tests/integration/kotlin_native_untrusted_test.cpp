@@ -10,6 +10,7 @@ using namespace lldb_debug;
 using nativescope_testing::ExpressionEvaluations;
 using nativescope_testing::Listed;
 using nativescope_testing::Names;
+using nativescope_testing::Paged;
 using nativescope_testing::StoppedFixture;
 
 namespace {
@@ -123,11 +124,11 @@ TEST_F(KotlinNativeUntrusted, BrokenReferencesStayBrokenWithTheDecoderOff) {
     ExpectBrokenRows(engine(), locals);
     const Variable& holder = locals["holder"];
     EXPECT_EQ(holder.type, "com.example.Holder");
-    EXPECT_TRUE(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "holder.broken").empty());
+    EXPECT_TRUE(Listed(engine().GetChildVariablesByPath(kSelectedThread, kFrame, "holder.broken")).empty());
     // Only the six broken rows: nothing evaluated for them.
     const long rowsBefore = ExpressionEvaluations(engine());
     engine().ClearFrameVariablesPageCache();
-    const auto page = engine().GetVariablesPage(kSelectedThread, kFrame, 0, 6).variables;
+    const auto page = Paged(engine().GetVariablesPage(kSelectedThread, kFrame, 0, 6)).variables;
     EXPECT_EQ(ExpressionEvaluations(engine()), rowsBefore);
     ASSERT_EQ(page.size(), 6u);
     EXPECT_EQ(page[5].name, "badArray");
