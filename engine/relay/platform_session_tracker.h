@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "relay/gdb_remote_framing.h"
-#include "session/release_command.h"
+#include "relay/release_command.h"
 
 namespace lldb_debug {
 

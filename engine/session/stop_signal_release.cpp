@@ -2,7 +2,7 @@
 
 #include <lldb/API/LLDB.h>
 
-#include "session/release_command.h"
+#include "relay/release_command.h"
 
 namespace lldb_debug {
 

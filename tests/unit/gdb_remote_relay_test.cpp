@@ -4,7 +4,7 @@
 #include "relay/gdb_session_tracker.h"
 #include "relay/platform_session_tracker.h"
 #include "relay/relay_launch.h"
-#include "session/release_command.h"
+#include "relay/release_command.h"
 #include "support/number_text.h"
 
 #include <gtest/gtest.h>

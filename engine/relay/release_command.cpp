@@ -1,4 +1,4 @@
-#include "session/release_command.h"
+#include "relay/release_command.h"
 
 #include <cstring>
 
