@@ -1,6 +1,7 @@
 #include "variables/scalar_bytes_format.h"
 
 #include "support/hex_text.h"
+#include "support/number_text.h"
 #include "variables/float_text.h"
 
 namespace lldb_debug {
@@ -16,14 +17,10 @@ uint64_t ReadUnsigned(const uint8_t* bytes, uint32_t size, bool bigEndian) {
 }
 
 void AppendDecimal(uint64_t magnitude, bool negative, std::string* out) {
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    char digits[20];
+    const size_t n = WriteDecimal(magnitude, digits, sizeof digits);
     if (negative) out->push_back('-');
-    while (n > 0) out->push_back(digits[--n]);
+    out->append(digits, n);
 }
 
 void AppendQuotedChar(uint8_t c, std::string* out) {
